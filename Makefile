@@ -1,0 +1,32 @@
+# Developer entry points. `make setup` installs what is missing, installs quarvel and runs a
+# demonstration; `make test` runs the test suite. Both work from a fresh clone.
+R       ?= R
+RSCRIPT ?= Rscript
+# quarvel is installed into a library of the checkout's own, ahead of the site library.
+LIB     ?= $(CURDIR)/.rlib
+export R_LIBS := $(LIB):$(R_LIBS)
+export MAKEFLAGS += -j$(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: setup deps install test demo check bench clean
+
+setup: install demo
+
+deps:
+	$(RSCRIPT) tools/install_deps.R
+
+install: deps
+	mkdir -p $(LIB)
+	$(R) CMD INSTALL --no-multiarch --library=$(LIB) .
+
+demo:
+	$(RSCRIPT) tools/demo.R
+
+test: install
+	$(RSCRIPT) tools/run_tests.R
+
+check: deps
+	rm -rf check && mkdir -p check
+	cd check && $(R) CMD build .. && _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual quarvel_*.tar.gz
+
+clean:
+	rm -rf $(LIB) check src/*/*.o src/*.so

@@ -1,0 +1,18 @@
+#' quarvel: exact accelerated k-means with exact distance counts
+#'
+#' Seven exact k-means algorithms run by a single-precision C++ core: Lloyd,
+#' Elkan, Hamerly, Annulus, Exponion, the neighbour-cluster algorithm tolva
+#' and Ball k-means. Every run reports its centroids, its number of iterations
+#' and the exact number of distance evaluations it performed, so that the
+#' algorithms can be compared on the same data.
+#'
+#' The low-level functions (\code{\link{cpp_lloyd_kmeans}} and its siblings)
+#' mirror the native routines one to one. All arithmetic on points and
+#' centroids is done in 32-bit floating point in a fixed order of operations,
+#' so results are bit-identical across platforms and reproducible under
+#' \code{\link{set.seed}}.
+#'
+#' @keywords internal
+#' @useDynLib quarvel, .registration = TRUE
+#' @importFrom Rcpp evalCpp
+"_PACKAGE"

@@ -1,0 +1,46 @@
+// Brute-force nearest-centroid assignment.
+#ifndef QUARVEL_CORE_ASSIGN_H
+#define QUARVEL_CORE_ASSIGN_H
+
+#include <cstddef>
+
+#include "core/distance.h"
+#include "core/float_rows.h"
+
+namespace quarvel {
+
+// Scans every centroid in index order; a centroid replaces the current one only when strictly
+// closer, so ties keep the lowest index and a NaN distance never wins. `chosen` is returned
+// unchanged when no centroid beats `best` (it starts at the largest finite float).
+// INOUT best, IN chosen; adds centroids.rows() to count.
+inline int nearest_centroid(const float* x, const float_rows& centroids, int chosen, float& best,
+                            distance_counter& count) {
+  const std::size_t k = centroids.rows(), d = centroids.cols();
+  for (std::size_t j = 0; j < k; ++j) {
+    const float dist = distance(x, centroids.row(j), d);
+    if (best > dist) {
+      chosen = static_cast<int>(j);
+      best = dist;
+    }
+  }
+  count += k;
+  return chosen;
+}
+
+// assign_points: labels and statistics (entry 0 member count, entry 1 radius) rebuilt from
+// scratch. The chosen index carries over from one point to the next, so a point with no
+// strictly closer centroid than the largest float (all distances NaN) joins the previous
+// point's cluster. Adds n * k to count.
+// IN points, centroids; OUT labels, stats; INOUT count.
+void assign_points(const float_rows& points, const float_rows& centroids, int k, labels_t& labels,
+                   float_rows& stats, distance_counter& count);
+
+// The first assignment of the bound-based drivers: as above but with the label reset to 0
+// for every point and no statistics. Adds n * k to count.
+// IN points, centroids; OUT labels; INOUT count.
+void first_assignment(const float_rows& points, const float_rows& centroids, labels_t& labels,
+                      distance_counter& count);
+
+}  // namespace quarvel
+
+#endif

@@ -1,0 +1,42 @@
+#include "core/centroid_file.h"
+
+#include <Rcpp.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "core/centroid_file_parse.h"
+
+namespace quarvel {
+
+template <typename T>
+void read_kplus_plus_centroids(std::string path, float_rows& centroids, int k) {
+  std::ifstream in(path);
+  if (!in.is_open()) {
+    Rcpp::Rcout << "File is not opened" << std::endl;
+    return;
+  }
+  std::vector<std::vector<T>> rows;
+  const std::size_t failures = parse_centroid_stream<T>(in, k, rows);
+  for (std::size_t f = 0; f < failures; ++f) REprintf("Exception in centroid reading\n");
+
+  const std::size_t d = centroids.cols();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].size() != d) {
+      std::ostringstream msg;
+      msg << "centroid file '" << path << "': line " << (i + 1) << " holds " << rows[i].size()
+          << " value" << (rows[i].size() == 1 ? "" : "s") << " but the data has " << d
+          << " column" << (d == 1 ? "" : "s") << "; every centroid line must hold exactly "
+          << d << " comma-separated numbers.";
+      throw std::invalid_argument(msg.str());
+    }
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (std::size_t j = 0; j < d; ++j) centroids(i, j) = static_cast<float>(rows[i][j]);
+}
+
+template void read_kplus_plus_centroids<float>(std::string, float_rows&, int);
+
+}  // namespace quarvel

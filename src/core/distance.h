@@ -1,0 +1,30 @@
+// The one distance of the point-vector drivers.
+//
+// Squared differences are summed in float, in ascending coordinate order, starting from 0,
+// then a float square root is taken. Every caller that needs a point-to-centroid or
+// centroid-to-centroid distance goes through these functions so that all drivers agree to
+// the last bit; faster kernels must reproduce exactly this order of operations.
+#ifndef QUARVEL_CORE_DISTANCE_H
+#define QUARVEL_CORE_DISTANCE_H
+
+#include <cmath>
+#include <cstddef>
+
+namespace quarvel {
+
+inline float squared_distance(const float* a, const float* b, std::size_t d) {
+  float sum = 0.0f;
+  for (std::size_t t = 0; t < d; ++t) {
+    const float diff = a[t] - b[t];
+    sum += diff * diff;
+  }
+  return sum;
+}
+
+inline float distance(const float* a, const float* b, std::size_t d) {
+  return std::sqrt(squared_distance(a, b, d));
+}
+
+}  // namespace quarvel
+
+#endif

@@ -1,0 +1,109 @@
+#include "core/steps.h"
+
+#include <R_ext/Print.h>
+
+#include <cmath>
+
+#include "core/distance.h"
+
+namespace quarvel {
+
+void accumulate_sums(const float_rows& points, const labels_t& labels, float_rows& sums) {
+  const std::size_t d = points.cols();
+  for (std::size_t i = 0; i < points.rows(); ++i) {
+    const float* x = points.row(i);
+    float* s = sums.row(static_cast<std::size_t>(labels[i]));
+    for (std::size_t t = 0; t < d; ++t) s[t] += x[t];
+  }
+}
+
+void count_members(const labels_t& labels, std::vector<int>& counts) {
+  for (auto& c : counts) c = 0;
+  for (int a : labels) ++counts[static_cast<std::size_t>(a)];
+}
+
+void counts_from_stats(const float_rows& stats, std::vector<int>& counts) {
+  for (std::size_t c = 0; c < counts.size(); ++c) counts[c] = static_cast<int>(stats(c, 0));
+}
+
+void divide_by_counts(float_rows& sums, const std::vector<int>& counts) {
+  const std::size_t d = sums.cols();
+  for (std::size_t c = 0; c < sums.rows(); ++c) {
+    if (counts[c] <= 0) continue;
+    const float m = static_cast<float>(counts[c]);
+    float* s = sums.row(c);
+    for (std::size_t t = 0; t < d; ++t) s[t] /= m;
+  }
+}
+
+void centroid_shifts(const float_rows& after, const float_rows& before, std::vector<float>& shift) {
+  const std::size_t d = after.cols();
+  for (std::size_t c = 0; c < after.rows(); ++c) shift[c] = distance(after.row(c), before.row(c), d);
+}
+
+void centroid_movements(const float_rows& after, const float_rows& before, std::vector<float>& m,
+                        distance_counter& count) {
+  centroid_shifts(after, before, m);
+  count += after.rows();
+}
+
+float rms_shift(const std::vector<float>& shift) {
+  float sum = 0.0f;
+  for (float m : shift) sum += m * m;
+  return std::sqrt(sum / static_cast<float>(shift.size()));
+}
+
+bool converged(float rms, float tol_f, int iteration) {
+  if (!(tol_f >= rms)) return false;
+  Rprintf("Convergence at iteration: %d\n", iteration);
+  return true;
+}
+
+namespace {
+// Calls visit(i, j, h) for every pair i < j, i ascending then j ascending.
+template <typename Visit>
+void for_each_half_distance(const float_rows& centroids, std::vector<float>& gap,
+                            distance_counter& count, Visit visit) {
+  const std::size_t k = centroids.rows(), d = centroids.cols();
+  for (auto& g : gap) g = float_max;
+  for (std::size_t i = 0; i < k; ++i) {
+    for (std::size_t j = i + 1; j < k; ++j) {
+      const float h = 0.5f * distance(centroids.row(i), centroids.row(j), d);
+      visit(i, j, h);
+      if (h < gap[i]) gap[i] = h;
+      if (h < gap[j]) gap[j] = h;
+    }
+  }
+  count += k * (k - (k > 0 ? 1 : 0)) / 2;
+}
+}  // namespace
+
+void centroid_half_distances(const float_rows& centroids, float_rows& half_dist,
+                             std::vector<float>& gap, distance_counter& count) {
+  for (std::size_t i = 0; i < centroids.rows(); ++i) half_dist(i, i) = float_max;
+  for_each_half_distance(centroids, gap, count, [&](std::size_t i, std::size_t j, float h) {
+    half_dist(i, j) = h;
+    half_dist(j, i) = h;
+  });
+}
+
+void centroid_half_gaps(const float_rows& centroids, std::vector<float>& gap,
+                        distance_counter& count) {
+  for_each_half_distance(centroids, gap, count, [](std::size_t, std::size_t, float) {});
+}
+
+largest_movements find_largest_movements(const std::vector<float>& m) {
+  largest_movements out;
+  for (std::size_t c = 0; c < m.size(); ++c) {
+    if (m[c] > out.max1) {
+      out.r = static_cast<int>(c);
+      out.max2 = out.max1;
+      out.max1 = m[c];
+    } else if (m[c] > out.max2) {
+      out.max2 = m[c];
+    }
+  }
+  return out;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,4 @@
+library(testthat)
+library(quarvel)
+
+test_check("quarvel")

@@ -1,0 +1,27 @@
+# Shared test helpers.
+
+# Round doubles to the nearest 32-bit float and back, as the native core stores values.
+f32 <- function(x) readBin(writeBin(as.double(x), raw(), size = 4), "double", size = 4, n = length(x))
+
+# Write lines to a temporary centroid file, removed when the calling test ends.
+centroid_file <- function(lines, env = parent.frame()) {
+  path <- withr::local_tempfile(.local_envir = env, fileext = ".csv")
+  writeLines(lines, path)
+  path
+}
+
+# Run a registered routine by name, printing nothing.
+run_quiet <- function(fun, ...) {
+  out <- NULL
+  utils::capture.output(out <- fun(...))
+  out
+}
+
+# The .Call routines registered so far, by their R-level function.
+registered_routines <- function() {
+  names <- c("lloyd", "elkan", "hamerly", "annulus", "exponion", "tolva", "ball")
+  funs <- lapply(paste0("cpp_", names, "_kmeans"), function(f)
+    if (exists(f, envir = asNamespace("quarvel"))) get(f, envir = asNamespace("quarvel")))
+  names(funs) <- names
+  Filter(Negate(is.null), funs)
+}

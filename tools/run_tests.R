@@ -1,0 +1,11 @@
+# Runs the test suite against the installed package and ends with one summary line
+# "N passed, N failed, N skipped"; exits non-zero when anything failed.
+Sys.setenv(NOT_CRAN = "true")
+suppressPackageStartupMessages(library(testthat))
+library(quarvel)
+res <- as.data.frame(test_dir("tests/testthat", package = "quarvel", load_package = "installed",
+                              reporter = ProgressReporter$new(show_praise = FALSE),
+                              stop_on_failure = FALSE))
+failed <- sum(res$failed) + sum(res$error)
+cat(sprintf("\n%d passed, %d failed, %d skipped\n", sum(res$passed), failed, sum(res$skipped)))
+quit(status = if (failed > 0) 1 else 0)
