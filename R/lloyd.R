@@ -1,6 +1,7 @@
-#' Low-level k-means routines
+#' Lloyd k-means (low-level routine)
 #'
-#' Each function runs one exact k-means algorithm in the package's native core
+#' Runs the plain Lloyd iteration in the native core. Like its siblings
+#' (\code{cpp_elkan_kmeans()}, \code{cpp_hamerly_kmeans()}, ...), this function runs one exact k-means algorithm in the package's native core
 #' and mirrors the registered routine of the same name one to one: the seven
 #' arguments are passed unchanged to \code{.Call}, so the native argument
 #' conversions (and their error messages) apply.
@@ -54,10 +55,6 @@
 #' fit$iterations
 #' fit$distance_calculations
 #' table(fit$cluster, iris$Species)
-#' @name quarvel-routines
-NULL
-
-#' @rdname quarvel-routines
 #' @export
 cpp_lloyd_kmeans <- function(data, k, tol, max_iter, init, int_option, return_cluster) {
   .Call(`_quarvel_cpp_lloyd_kmeans`, data, k, tol, max_iter, init, int_option, return_cluster)
