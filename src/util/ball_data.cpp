@@ -65,6 +65,8 @@ float get_ballkm_sse(point_matrix& data, point_matrix& centroids,
   }
   if (!msg.str().empty()) throw std::invalid_argument(msg.str());
 
+  // Every coordinate enters: a sum of squares over the first coordinate alone would
+  // understate any clustering of points with more than one feature.
   // Rows of a column-major matrix are strided: copy each into a contiguous buffer so the
   // shared distance sums the coordinates in the same order as everywhere else.
   const std::size_t d = static_cast<std::size_t>(data.cols());
