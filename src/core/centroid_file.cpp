@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "core/centroid_file_parse.h"
@@ -22,6 +23,11 @@ void read_kplus_plus_centroids(std::string path, float_rows& centroids, int k) {
   const std::size_t failures = parse_centroid_stream<T>(in, k, rows);
   for (std::size_t f = 0; f < failures; ++f) REprintf("Exception in centroid reading\n");
 
+  // k comes from the caller, the table's height from its allocation; a k above it would
+  // write past the last row.
+  if (rows.size() > centroids.rows())
+    throw std::length_error("centroid file '" + path + "': " + std::to_string(rows.size()) +
+                            " rows read for a table of " + std::to_string(centroids.rows()));
   const std::size_t d = centroids.cols();
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].size() != d) {
