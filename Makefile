@@ -7,7 +7,7 @@ LIB     ?= $(CURDIR)/.rlib
 export R_LIBS := $(LIB):$(R_LIBS)
 export MAKEFLAGS += -j$(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup deps install test demo check bench clean
+.PHONY: setup deps install test demo docs check bench clean
 
 setup: install demo
 
@@ -20,6 +20,11 @@ install: deps
 
 demo:
 	$(RSCRIPT) tools/demo.R
+
+# Regenerates man/ and NAMESPACE from the roxygen comments, loading the installed build
+# (loading from source would compile a second set of objects into src/).
+docs: install
+	$(RSCRIPT) -e 'roxygen2::roxygenise(load_code = "installed")'
 
 test: install
 	$(RSCRIPT) tools/run_tests.R

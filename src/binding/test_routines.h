@@ -12,6 +12,12 @@ SEXP _quarvel_test_trim(SEXP x, SEXP which);
 SEXP _quarvel_test_permute(SEXP values, SEXP which);
 SEXP _quarvel_test_extract_ball_data(SEXP source, SEXP destination, SEXP m);
 SEXP _quarvel_test_ballkm_sse(SEXP data, SEXP centroids, SEXP members, SEXP k);
+// find_neighbors on a k x d centroid matrix with a k x 3 statistics matrix (count, radius,
+// neighbours); returns every table it writes.
+SEXP _quarvel_test_find_neighbors(SEXP centroids, SEXP stats);
+// find_neighbors and one tolva pass of the points against the centroids, from 0-based labels
+// and a k x 3 statistics matrix; returns the labels, statistics and distance count after it.
+SEXP _quarvel_test_tolva_pass(SEXP points, SEXP centroids, SEXP labels, SEXP stats);
 }
 
 #endif
