@@ -28,7 +28,9 @@ summary.qkmeans <- function(object, ...) {
   k <- length(object$size)
   clusters <- data.frame(size = object$size, share = object$size / n,
                          withinss = object$withinss, row.names = rownames(object$centers))
-  clusters <- cbind(clusters, as.data.frame(object$centers, optional = TRUE))
+  centers <- as.data.frame(object$centers)
+  if (is.null(colnames(object$centers))) names(centers) <- paste0("[,", seq_along(centers), "]")
+  clusters <- cbind(clusters, centers)
   structure(list(
     algorithm = object$algorithm, n = n, d = ncol(object$centers), k = k,
     iter = object$iter, converged = object$converged,
@@ -46,9 +48,9 @@ print.summary.qkmeans <- function(x, digits = 4L, ...) {
               format_count(x$n), x$d, if (x$d == 1L) "" else "s", x$k))
   cat(sprintf("%s after %d iteration%s\n", if (isTRUE(x$converged)) "Converged" else "Not converged",
               x$iter, if (x$iter == 1L) "" else "s"))
-  share <- if (x$brute_force > 0) sprintf(" (%.1f %% of the %s that brute force, n x k per iteration, takes)",
+  share <- if (x$brute_force > 0) sprintf(", %.1f %% of brute force (n k = %s per iteration)",
                                           100 * x$distance_calculations / x$brute_force,
-                                          format_count(x$brute_force)) else ""
+                                          format_count(as.double(x$n) * x$k)) else ""
   cat(sprintf("Distance calculations: %s%s\n", format_count(x$distance_calculations), share))
   cat(sprintf("Sums of squares: total %s, within %s, between %s (%.1f %% of total)\n",
               format(x$totss, digits = digits), format(x$tot.withinss, digits = digits),

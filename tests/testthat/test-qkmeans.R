@@ -219,5 +219,5 @@ test_that("fitted, print and summary report the fit", {
   s <- summary(fit)
   expect_identical(s$brute_force, 24)
   expect_identical(s$clusters$size, c(3L, 3L))
-  expect_output(print(s), "Distance calculations: 24 (100.0 % of the 24", fixed = TRUE)
+  expect_output(print(s), "Distance calculations: 24, 100.0 % of brute force (n k = 12 per iteration)", fixed = TRUE)
 })
