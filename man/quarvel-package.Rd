@@ -13,6 +13,10 @@ and the exact number of distance evaluations it performed, so that the
 algorithms can be compared on the same data.
 }
 \details{
+\code{\link{qkmeans}} clusters data with any of the algorithms and returns
+an object laid out like that of \code{\link[stats]{kmeans}};
+\code{\link{compare_kmeans}} runs several algorithms from the same start
+and tabulates their iterations, distance evaluations and times.
 The low-level functions (\code{\link{cpp_lloyd_kmeans}} and its siblings)
 mirror the native routines one to one. All arithmetic on points and
 centroids is done in 32-bit floating point in a fixed order of operations,

@@ -1,0 +1,99 @@
+#' Compare exact k-means algorithms on the same data
+#'
+#' Runs several of quarvel's exact k-means algorithms on the same data from
+#' the same starting centroids until they converge, and tabulates what each
+#' one cost: iterations, distance evaluations (also as a fraction of
+#' Lloyd's), elapsed time, and whether it reached Lloyd's partition.
+#'
+#' The starting centroids are settled once, before any algorithm runs
+#' (\code{"random"} draws them once with R's generator, so call
+#' \code{set.seed()} first for a reproducible comparison), and every
+#' algorithm reads them from the same file. Lloyd's algorithm, the reference
+#' for the fraction and partition columns, is always run, first. With the
+#' default \code{tol = 0} every run goes on until no centroid moves, so exact
+#' algorithms end in the same partition; a \code{FALSE} in
+#' \code{same_as_lloyd} then points to a fault. The elapsed time is that of
+#' the native call alone; use \code{times} to take the median of several runs.
+#'
+#' @inheritParams qkmeans
+#' @param algorithms The algorithms to compare (see
+#'   \code{\link{kmeans_algorithms}}); by default all built into this
+#'   installation. \code{"lloyd"} is added when missing.
+#' @param max_iter The maximum number of iterations of every run, at least 1.
+#' @param times How many times to run each algorithm; the elapsed time
+#'   reported is the median (the counts are the same every time).
+#'
+#' @return A data frame of class \code{"kmeans_comparison"}, one row per
+#'   algorithm (Lloyd first), with columns
+#'   \item{algorithm}{the algorithm;}
+#'   \item{iterations}{iterations run;}
+#'   \item{distance_calculations}{distance evaluations performed;}
+#'   \item{fraction_of_lloyd}{\code{distance_calculations} divided by
+#'     Lloyd's;}
+#'   \item{elapsed}{seconds taken by the native routine;}
+#'   \item{tot.withinss}{total within-cluster sum of squares of the result;}
+#'   \item{same_as_lloyd}{whether the final partition equals Lloyd's;}
+#'   \item{converged}{whether the run converged within \code{max_iter}.}
+#'   Attributes \code{n}, \code{d}, \code{k}, \code{init}, \code{tol},
+#'   \code{max_iter} and \code{times} record the setting. It has
+#'   \code{print} and \code{plot} methods
+#'   (\code{\link{plot.kmeans_comparison}}).
+#'
+#' @seealso \code{\link{qkmeans}}, \code{\link{plot.kmeans_comparison}}
+#' @examples
+#' set.seed(1)
+#' x <- rbind(matrix(rnorm(600, 0), ncol = 3), matrix(rnorm(600, 4), ncol = 3))
+#' cmp <- compare_kmeans(x, 5)
+#' cmp
+#' plot(cmp)
+#' @export
+compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "random", tol = 0,
+                           max_iter = 1000L, times = 1L) {
+  available <- kmeans_algorithms()
+  if (!is.character(algorithms) || length(algorithms) == 0L || anyNA(algorithms))
+    stop_arg("`algorithms` must be a character vector of algorithm names, e.g. c(\"lloyd\", \"hamerly\"); see kmeans_algorithms().")
+  algorithms <- vapply(algorithms, resolve_algorithm, character(1), available = available,
+                       arg = "algorithms", USE.NAMES = FALSE)
+  algorithms <- unique(c("lloyd", algorithms))
+  x <- as_point_matrix(x)
+  tol <- check_tol(tol)
+  max_iter <- check_max_iter(max_iter)
+  if (!is_whole_number(times) || times < 1)
+    stop_arg("`times` must be a single whole number >= 1 (got %s).", deparse_short(times))
+  init_label <- if (!is.character(init)) "given matrix" else if (identical(init, "random") ||
+    identical(init, "sequential")) init else paste0("file \"", init, "\"")
+  start <- resolve_seeds(x, if (missing(k)) NULL else k, init)
+  seed_path <- write_seed_file(start$seeds)
+  on.exit(unlink(seed_path), add = TRUE)
+
+  runs <- lapply(algorithms, function(a) {
+    run <- run_algorithm(a, x, start$k, tol, max_iter, seed_path)
+    if (times > 1) {
+      again <- vapply(seq_len(times - 1), function(i)
+        run_algorithm(a, x, start$k, tol, max_iter, seed_path)$elapsed, numeric(1))
+      run$elapsed <- stats::median(c(run$elapsed, again))
+    }
+    run
+  })
+  dist <- vapply(runs, function(r) r$distance_calculations, numeric(1))
+  reference <- runs[[1L]]$cluster
+  result <- data.frame(
+    algorithm = algorithms,
+    iterations = vapply(runs, function(r) r$iterations, integer(1)),
+    distance_calculations = dist,
+    fraction_of_lloyd = dist / dist[1L],
+    elapsed = vapply(runs, function(r) r$elapsed, numeric(1)),
+    tot.withinss = vapply(runs, function(r)
+      sum(within_ss(x, r$centroids, r$cluster, start$k)), numeric(1)),
+    same_as_lloyd = vapply(runs, function(r) same_partition(r$cluster, reference), logical(1)),
+    converged = vapply(runs, function(r) r$converged, logical(1)),
+    stringsAsFactors = FALSE
+  )
+  late <- result$algorithm[!result$converged]
+  if (length(late))
+    warning(sprintf("%s did not converge within max_iter = %d iterations; their counts are not comparable. Raise `max_iter`.",
+                    paste(late, collapse = ", "), max_iter), call. = FALSE)
+  structure(result, class = c("kmeans_comparison", "data.frame"), n = nrow(x), d = ncol(x),
+            k = start$k, init = init_label, tol = tol, max_iter = max_iter,
+            times = as.integer(times))
+}

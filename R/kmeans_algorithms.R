@@ -1,0 +1,54 @@
+# The seven algorithms in registration order, each with the low-level function that runs it.
+# A build may register only some of them; kmeans_algorithms() says which.
+algorithm_routines <- c(
+  lloyd = "cpp_lloyd_kmeans",
+  elkan = "cpp_elkan_kmeans",
+  hamerly = "cpp_hamerly_kmeans",
+  annulus = "cpp_annulus_kmeans",
+  exponion = "cpp_exponion_kmeans",
+  tolva = "cpp_tolva_kmeans",
+  ball = "cpp_ball_kmeans"
+)
+
+# What qkmeans() runs when no algorithm is named: Hamerly, or the next best that is built.
+default_algorithm_order <- c("hamerly", "exponion", "annulus", "elkan", "tolva", "ball", "lloyd")
+
+#' The k-means algorithms available in this build
+#'
+#' Lists the exact k-means algorithms whose native routine is registered in
+#' the installed quarvel, in the package's fixed order: \code{"lloyd"},
+#' \code{"elkan"}, \code{"hamerly"}, \code{"annulus"}, \code{"exponion"},
+#' \code{"tolva"}, \code{"ball"}. These are the values accepted by the
+#' \code{algorithm} argument of \code{\link{qkmeans}} and the
+#' \code{algorithms} argument of \code{\link{compare_kmeans}}.
+#'
+#' @return A character vector of algorithm names.
+#' @seealso \code{\link{qkmeans}}, \code{\link{compare_kmeans}}
+#' @examples
+#' kmeans_algorithms()
+#' @export
+kmeans_algorithms <- function() {
+  ns <- asNamespace("quarvel")
+  built <- vapply(algorithm_routines, exists, logical(1), envir = ns, inherits = FALSE)
+  names(algorithm_routines)[built]
+}
+
+# One algorithm name, checked against the seven and against what this build registers.
+# `defaulted` is TRUE when the caller named no algorithm: then the best available is taken.
+resolve_algorithm <- function(algorithm, available = kmeans_algorithms(), defaulted = FALSE,
+                              arg = "algorithm") {
+  if (defaulted) return(default_algorithm_order[default_algorithm_order %in% available][1L])
+  known <- names(algorithm_routines)
+  if (!is.character(algorithm) || length(algorithm) != 1L || is.na(algorithm))
+    stop(sprintf("`%s` must be one algorithm name: one of %s.", arg,
+                 paste0("\"", known, "\"", collapse = ", ")), call. = FALSE)
+  hit <- pmatch(tolower(algorithm), known)
+  if (is.na(hit))
+    stop(sprintf("`%s` = \"%s\" is not a known algorithm; use one of %s.", arg, algorithm,
+                 paste0("\"", known, "\"", collapse = ", ")), call. = FALSE)
+  name <- known[hit]
+  if (!name %in% available)
+    stop(sprintf("`%s` = \"%s\" is not available in this build of quarvel; use one of %s.",
+                 arg, name, paste0("\"", available, "\"", collapse = ", ")), call. = FALSE)
+  name
+}

@@ -1,0 +1,52 @@
+#' Print a comparison of k-means algorithms
+#'
+#' Prints the setting (data size, k, starting centroids, tolerance) and one
+#' line per algorithm: iterations, distance evaluations with their share of
+#' Lloyd's, elapsed time, total within-cluster sum of squares and whether
+#' the partition equals Lloyd's, followed by a note on any run that did not
+#' converge or reached another partition.
+#'
+#' @param x A \code{"kmeans_comparison"} object from
+#'   \code{\link{compare_kmeans}}.
+#' @param ... Not used.
+#' @return \code{x}, invisibly.
+#' @seealso \code{\link{compare_kmeans}}, \code{\link{plot.kmeans_comparison}}
+#' @examples
+#' x <- as.matrix(iris[, 1:4])
+#' print(compare_kmeans(x, 3, init = "sequential"))
+#' @export
+print.kmeans_comparison <- function(x, ...) {
+  a <- attributes(x)
+  if (!is.null(a$n))
+    cat(sprintf("Exact k-means on %s points in %d dimension%s, k = %d\n", format_count(a$n), a$d,
+                if (a$d == 1L) "" else "s", a$k),
+        sprintf("Same starting centroids for all (%s), tol = %s, max_iter = %d%s\n\n", a$init,
+                format(a$tol), a$max_iter,
+                if (isTRUE(a$times > 1L)) sprintf(", median time of %d runs", a$times) else ""),
+        sep = "")
+  tab <- data.frame(
+    algorithm = x$algorithm,
+    iterations = x$iterations,
+    distances = format_count(x$distance_calculations),
+    `of Lloyd` = sprintf("%.1f %%", 100 * x$fraction_of_lloyd),
+    seconds = format_seconds(x$elapsed),
+    tot.withinss = format(x$tot.withinss, digits = 7L),
+    `same partition` = ifelse(x$same_as_lloyd, "yes", "NO"),
+    check.names = FALSE, stringsAsFactors = FALSE
+  )
+  print(tab, row.names = FALSE, right = TRUE)
+  late <- x$algorithm[!x$converged]
+  if (length(late))
+    cat(sprintf("\nNot converged within max_iter: %s.\n", paste(late, collapse = ", ")))
+  apart <- x$algorithm[!x$same_as_lloyd]
+  if (length(apart))
+    cat(sprintf("\nPartition differs from Lloyd's: %s.\n", paste(apart, collapse = ", ")))
+  invisible(x)
+}
+
+# Seconds with three significant digits, small values without scientific notation.
+format_seconds <- function(s) {
+  out <- formatC(s, digits = 3L, format = "fg", flag = "#")
+  out[is.na(s)] <- "NA"
+  trimws(out)
+}

@@ -1,0 +1,38 @@
+#' Print a k-means clustering
+#'
+#' Prints the algorithm, the cluster sizes, the iterations and distance
+#' evaluations of the run, the cluster centres, the clustering vector (its
+#' first \code{max_cluster} values) and the within-cluster sums of squares,
+#' in the layout of \code{stats:::print.kmeans}.
+#'
+#' @param x A \code{"qkmeans"} object returned by \code{\link{qkmeans}}.
+#' @param max_cluster The largest number of cluster labels printed.
+#' @param ... Passed to \code{print()} for the centres, the clustering vector
+#'   and the sums of squares (for instance \code{digits}).
+#' @return \code{x}, invisibly.
+#' @seealso \code{\link{qkmeans}}, \code{\link{summary.qkmeans}}
+#' @examples
+#' print(qkmeans(iris[, 1:4], 3, init = "sequential"), digits = 3)
+#' @export
+print.qkmeans <- function(x, max_cluster = 200L, ...) {
+  cat(sprintf("K-means clustering (%s) with %d clusters of sizes %s\n", x$algorithm,
+              length(x$size), paste(x$size, collapse = ", ")))
+  cat(sprintf("%s after %d iteration%s, %s distance calculations\n",
+              if (isTRUE(x$converged)) "Converged" else "Not converged", x$iter,
+              if (x$iter == 1L) "" else "s", format_count(x$distance_calculations)))
+  cat("\nCluster means:\n")
+  print(x$centers, ...)
+  cat("\nClustering vector:\n")
+  n <- length(x$cluster)
+  print(utils::head(x$cluster, max_cluster), ...)
+  if (n > max_cluster) cat(sprintf(" ... and %s more\n", format_count(n - max_cluster)))
+  cat("\nWithin cluster sum of squares by cluster:\n")
+  print(x$withinss, ...)
+  cat(sprintf(" (between_SS / total_SS = %5.1f %%)\n", 100 * x$betweenss / x$totss))
+  cat("\nAvailable components:\n\n")
+  print(names(x))
+  invisible(x)
+}
+
+# Counts with thousands separators and no scientific notation.
+format_count <- function(v) format(v, big.mark = ",", scientific = FALSE, trim = TRUE)

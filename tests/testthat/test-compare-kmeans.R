@@ -1,0 +1,77 @@
+# compare_kmeans(): every algorithm from the same seeds, set against Lloyd.
+
+blobs <- local({
+  set.seed(21)
+  centres <- rbind(c(0, 0), c(6, 0), c(0, 6), c(6, 6))
+  centres[rep(1:4, each = 40), ] + matrix(rnorm(320), ncol = 2)
+})
+
+test_that("all registered algorithms reach Lloyd's partition from the same seeds", {
+  set.seed(3)
+  cmp <- compare_kmeans(blobs, 6)
+  expect_s3_class(cmp, c("kmeans_comparison", "data.frame"))
+  expect_identical(cmp$algorithm, kmeans_algorithms())
+  expect_identical(names(cmp), c("algorithm", "iterations", "distance_calculations",
+                                 "fraction_of_lloyd", "elapsed", "tot.withinss",
+                                 "same_as_lloyd", "converged"))
+  expect_true(all(cmp$same_as_lloyd))
+  expect_true(all(cmp$converged))
+  expect_identical(cmp$fraction_of_lloyd[1], 1)
+  expect_identical(cmp$fraction_of_lloyd, cmp$distance_calculations / cmp$distance_calculations[1])
+  expect_identical(cmp$distance_calculations[1], 160 * 6 * cmp$iterations[1])
+  expect_equal(cmp$tot.withinss, rep(cmp$tot.withinss[1], nrow(cmp)), tolerance = 1e-6)
+  expect_true(all(cmp$elapsed >= 0))
+  # Each row is the run qkmeans makes from the same seed: one set of seeds for all.
+  for (i in seq_len(nrow(cmp))) {
+    set.seed(3)
+    fit <- qkmeans(blobs, 6, algorithm = cmp$algorithm[i], max_iter = 1000)
+    expect_identical(c(fit$iter, fit$distance_calculations),
+                     c(cmp$iterations[i], cmp$distance_calculations[i]), info = cmp$algorithm[i])
+    expect_equal(fit$tot.withinss, cmp$tot.withinss[i], tolerance = 1e-12)
+  }
+})
+
+test_that("Lloyd is always the first row, and the setting is kept", {
+  cmp <- compare_kmeans(blobs, 4, algorithms = rev(kmeans_algorithms()), init = "sequential",
+                        times = 2)
+  expect_identical(cmp$algorithm[1], "lloyd")
+  expect_setequal(cmp$algorithm, kmeans_algorithms())
+  expect_identical(attributes(cmp)[c("n", "d", "k", "init", "tol", "max_iter", "times")],
+                   list(n = 160L, d = 2L, k = 4L, init = "sequential", tol = 0, max_iter = 1000L,
+                        times = 2L))
+  expect_error(compare_kmeans(blobs, 4, algorithms = character(0)), "`algorithms` must be a character vector")
+  expect_error(compare_kmeans(blobs, 4, algorithms = "median"), "`algorithms` = \"median\" is not a known")
+  expect_error(compare_kmeans(blobs, 4, times = 0), "`times` must be a single whole number >= 1")
+  expect_error(compare_kmeans(blobs, 200), "`k` = 200 is outside 1..160")
+})
+
+test_that("partitions are compared as partitions, whatever the cluster numbers", {
+  same <- quarvel:::same_partition
+  expect_true(same(c(1, 1, 2, 3), c(3, 3, 1, 2)))
+  expect_false(same(c(1, 1, 2, 3), c(1, 2, 2, 3)))
+  expect_false(same(c(1, 1, 2, 2), c(1, 1, 1, 1)))
+  expect_false(same(c(1, 1, 1, 1), c(1, 1, 2, 2)))
+})
+
+test_that("a run cut short by max_iter is flagged", {
+  expect_warning(cmp <- compare_kmeans(blobs, 6, init = "sequential", max_iter = 1),
+                 "did not converge within max_iter = 1")
+  expect_false(any(cmp$converged[cmp$algorithm == "lloyd"]))
+  expect_output(print(cmp), "Not converged within max_iter: lloyd")
+})
+
+test_that("print reads as a table and plot draws on any device", {
+  cmp <- compare_kmeans(blobs, 4, init = "sequential")
+  expect_output(print(cmp), "Exact k-means on 160 points in 2 dimensions, k = 4")
+  expect_output(print(cmp), "Same starting centroids for all (sequential)", fixed = TRUE)
+  expect_output(print(cmp), "lloyd +[0-9]+ +[0-9,]+ +100.0 %")
+  # A row with another partition and a time too short to measure still draws.
+  odd <- cmp
+  odd$same_as_lloyd[1] <- FALSE
+  odd$elapsed[1] <- 0
+  expect_output(print(odd), "Partition differs from Lloyd's: lloyd")
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  expect_identical(plot(cmp), cmp)
+  expect_silent(plot(odd, main = "odd"))
+})

@@ -1,0 +1,223 @@
+# qkmeans(): the everyday front door, its checks, its seeds and its methods.
+
+# Two groups of three, seeded at a and d: pass 1 moves the centroids to the group means
+# (4/3, 2/3) and (32/3, 32/3), pass 2 repeats them, so every algorithm converges in 2.
+six <- rbind(a = c(0, 0), b = c(0, 2), c = c(4, 0), d = c(10, 10), e = c(10, 12), f = c(12, 10))
+colnames(six) <- c("u", "v")
+six_seeds <- six[c("a", "d"), ]
+
+test_that("the kmeans-style fields match sums of squares worked out in R, for every algorithm", {
+  for (alg in kmeans_algorithms()) {
+    fit <- qkmeans(six, algorithm = alg, init = six_seeds)
+    expect_s3_class(fit, "qkmeans")
+    expect_identical(fit$algorithm, alg)
+    expect_identical(fit$cluster, c(a = 1L, b = 1L, c = 1L, d = 2L, e = 2L, f = 2L))
+    # Sums and counts are small integers, so the float means are the rounded exact means.
+    expect_identical(fit$centers, matrix(f32(c(4 / 3, 32 / 3, 2 / 3, 32 / 3)), 2,
+                                         dimnames = list(c("1", "2"), c("u", "v"))))
+    expect_identical(fit$size, c(3L, 3L))
+    expect_identical(fit$iter, 2L)
+    expect_true(fit$converged)
+    # By hand: 32/3 + 8/3 for the first group, 8/3 + 8/3 for the second; the total about
+    # the grand mean (6, 17/3) is 144 + 466/3.
+    expect_equal(fit$withinss, c(40 / 3, 16 / 3), tolerance = 1e-6)
+    expect_equal(fit$tot.withinss, 56 / 3, tolerance = 1e-6)
+    expect_equal(fit$totss, 144 + 466 / 3, tolerance = 1e-12)
+    expect_equal(fit$betweenss, fit$totss - fit$tot.withinss, tolerance = 1e-12)
+    expect_type(fit$distance_calculations, "double")
+  }
+  # Lloyd evaluates all n k distances in each of its 2 passes.
+  expect_identical(qkmeans(six, algorithm = "lloyd", init = six_seeds)$distance_calculations, 24)
+})
+
+test_that("a data frame keeps its column names and gives the result of its matrix", {
+  df <- as.data.frame(six)
+  fit <- qkmeans(df, 2, algorithm = "lloyd", init = "sequential")
+  ref <- qkmeans(unname(six), 2, algorithm = "lloyd", init = "sequential")
+  expect_identical(colnames(fit$centers), c("u", "v"))
+  expect_null(colnames(ref$centers))
+  expect_identical(unname(fit$centers), unname(ref$centers))
+  expect_identical(unname(fit$cluster), ref$cluster)
+  expect_identical(qkmeans(c(0, 1, 10, 11), 2, algorithm = "lloyd", init = "sequential")$size, c(2L, 2L))
+})
+
+test_that("bad arguments are stopped at the door with a message naming the fix", {
+  ok <- list(x = six, k = 2, algorithm = "lloyd", init = "sequential")
+  one_line <- centroid_file("0,0")
+  three_values <- centroid_file(c("0,0", "1,2,3"))
+  not_number <- centroid_file(c("0,abc", "1,2"))
+  with_na <- six; with_na[2, 1] <- NA
+  with_nan <- six; with_nan[5, 2] <- NaN
+  with_inf <- six; with_inf[3, 2] <- -Inf
+  cases <- list(
+    list(list(x = iris), "non-numeric column 'Species'"),
+    list(list(x = matrix(letters[1:6], 3)), "must be numeric, not a character matrix"),
+    list(list(x = list(1, 2)), "must be a numeric matrix or a data frame"),
+    list(list(x = with_na), "`x` has missing (NA) or NaN values in row 2; remove"),
+    list(list(x = with_nan), "NaN values in row 5"),
+    list(list(x = with_inf), "`x` has infinite values in row 3"),
+    list(list(x = six[0, ]), "`x` has no rows"),
+    list(list(x = six[, 0]), "`x` has no columns"),
+    list(list(x = six * 1e30), "too large for single-precision distances"),
+    list(list(k = 0), "`k` = 0 is outside 1..6"),
+    list(list(k = 7), "`k` = 7 is outside 1..6"),
+    list(list(k = 2.5), "`k` must be a single whole number"),
+    list(list(k = c(2, 3)), "`k` must be a single whole number"),
+    list(list(k = NA), "`k` must be a single whole number"),
+    list(list(k = NULL), "`k` is missing"),
+    list(list(max_iter = 0), "`max_iter` must be a single whole number of iterations, at least 1 (got 0)"),
+    list(list(max_iter = 2.5), "`max_iter` must be a single whole number"),
+    list(list(max_iter = "10"), "`max_iter` must be a single whole number"),
+    list(list(tol = -1), "`tol` must be a single finite number >= 0 (got -1)"),
+    list(list(tol = Inf), "`tol` must be a single finite number"),
+    list(list(tol = NA_real_), "`tol` must be a single finite number"),
+    list(list(init = "no-such-file.csv"), "names no existing centroid file"),
+    list(list(init = "Random"), "`init` = \"Random\" is neither \"random\" nor \"sequential\""),
+    list(list(init = tempdir()), "names no existing centroid file"),
+    list(list(init = c("random", "sequential")), "`init` must be \"random\", \"sequential\""),
+    list(list(init = 5), "`init` must be \"random\", \"sequential\""),
+    list(list(init = six_seeds[, 1, drop = FALSE]), "`init` has 1 column but `x` has 2"),
+    list(list(init = six[1:3, ]), "`init` has 3 rows but `k` = 2"),
+    list(list(init = rbind(c(0, 0), c(NA, 1))), "`init` has missing, NaN or infinite values in row 2"),
+    list(list(init = one_line), "has 1 line but k = 2 starting centroids are needed"),
+    list(list(init = three_values), "line 2 holds 3 values but `x` has 2 columns"),
+    list(list(init = not_number), "line 1, value 2 (\"abc\") is not a finite number"),
+    list(list(algorithm = "kmedoids"), "`algorithm` = \"kmedoids\" is not a known algorithm"),
+    list(list(algorithm = c("lloyd", "elkan")), "`algorithm` must be one algorithm name"),
+    list(list(verbose = NA), "`verbose` must be TRUE or FALSE")
+  )
+  for (cs in cases) {
+    args <- utils::modifyList(ok, cs[[1]])  # a NULL entry drops the argument
+    expect_error(do.call(qkmeans, args), cs[[2]], fixed = TRUE, info = cs[[2]])
+  }
+})
+
+test_that("\"random\" seeding cannot ask for more seeds than the native pool holds", {
+  skip_on_cran()
+  big <- matrix(0, 1e6, 1)
+  expect_error(qkmeans(big, 10001, algorithm = "lloyd"),
+               "larger than the 10,000 points \"random\" seeding draws from", fixed = TRUE)
+})
+
+test_that("an algorithm missing from the build is a clear error, and the default falls back", {
+  resolve <- quarvel:::resolve_algorithm
+  expect_error(resolve("hamerly", available = "lloyd"),
+               "`algorithm` = \"hamerly\" is not available in this build of quarvel; use one of \"lloyd\".",
+               fixed = TRUE)
+  expect_identical(resolve("HAM", available = c("lloyd", "hamerly")), "hamerly")
+  expect_identical(resolve(NULL, available = "lloyd", defaulted = TRUE), "lloyd")
+  expect_identical(resolve(NULL, available = c("lloyd", "ball", "exponion"), defaulted = TRUE), "exponion")
+  expect_identical(resolve(NULL, available = kmeans_algorithms(), defaulted = TRUE),
+                   if ("hamerly" %in% kmeans_algorithms()) "hamerly" else resolve(NULL, kmeans_algorithms(), TRUE))
+  expect_true(qkmeans(six, 2, init = "sequential")$algorithm %in% kmeans_algorithms())
+})
+
+test_that("seeds given as a matrix reach every routine exactly as floats", {
+  # Awkward values: most are no float, one is subnormal as a float, one is near the scale
+  # limit, and the last row holds floats that eight significant digits do not give back.
+  x <- rbind(c(0.1, 1 / 3), c(-2.5e-7, 123456.789), c(1e-40, 5), c(3e18, -7.123456789),
+             c(7, -1e-30), c(-0, 2^-20 + 2^-50), c(1000000832, 114.71368408203125))
+  set.seed(11)
+  x <- rbind(x, matrix(rnorm(28) * 10^sample(-8:15, 28, replace = TRUE), ncol = 2))
+  # The file written for the routines reads back as the float seeds.
+  path <- quarvel:::write_seed_file(x)
+  on.exit(unlink(path))
+  expect_identical(cpp_lloyd_kmeans(x, nrow(x), 0, 0L, path, 0L, FALSE)$centroids,
+                   matrix(f32(x), nrow(x)))
+  # One cluster per point: every algorithm converges in its first pass on the seeds.
+  for (alg in kmeans_algorithms()) {
+    fit <- qkmeans(x, algorithm = alg, init = x)
+    expect_identical(unname(fit$centers), matrix(f32(x), nrow(x)), info = alg)
+    expect_identical(fit$cluster, seq_len(nrow(x)), info = alg)
+  }
+})
+
+test_that("a centroid file is read as the native reader reads it and gives the same run", {
+  x <- as.matrix(iris[, 1:4])
+  path <- centroid_file(c("\"5.1\",3.5,1.4,0.2,", " 6.0 ,2.9,4.5,1.5", "6.9,3.1,5.4,2.1", "ignored"))
+  fit <- qkmeans(x, 3, algorithm = "lloyd", init = path)
+  ref <- run_quiet(cpp_lloyd_kmeans, x, 3L, 0, 100L, path, 0L, TRUE)
+  expect_identical(unname(fit$centers), ref$centroids)
+  expect_identical(fit$cluster, ref$cluster)
+  expect_identical(fit$distance_calculations, ref$distance_calculations)
+})
+
+test_that("\"random\" picks the seeds the native seeding picks, with the same draws", {
+  x <- as.matrix(iris[, 1:4])
+  set.seed(99)
+  ref <- run_quiet(cpp_lloyd_kmeans, x, 4L, 0, 100L, "random", 0L, TRUE)
+  after_native <- .Random.seed
+  set.seed(99)
+  fit <- qkmeans(x, 4, algorithm = "lloyd")
+  expect_identical(.Random.seed, after_native)
+  expect_identical(unname(fit$centers), ref$centroids)
+  expect_identical(fit$cluster, ref$cluster)
+  expect_identical(c(fit$iter, fit$distance_calculations), c(ref$iterations, ref$distance_calculations))
+  # All rows are candidates up to a million points; from then on only the first 10,000.
+  for (n in c(1, 2, 17, 1e6)) {
+    set.seed(5)
+    rows <- quarvel:::random_seed_rows(n, 1)
+    after <- .Random.seed
+    set.seed(5)
+    stats::runif(min(n, if (n >= 1e6) 1e4 else n) - 1)
+    expect_identical(after, .Random.seed)
+    expect_true(rows >= 1 && rows <= min(n, 1e4))
+  }
+  skip_on_cran()
+  big <- matrix(as.double(seq_len(1e6)), ncol = 1)
+  set.seed(8)
+  native <- cpp_lloyd_kmeans(big, 30L, 0, 0L, "random", 0L, FALSE)$centroids
+  set.seed(8)
+  expect_identical(as.double(quarvel:::random_seed_rows(1e6, 30)), as.vector(native))
+})
+
+test_that("the routine's console chatter is hidden unless verbose", {
+  expect_silent(qkmeans(six, algorithm = "lloyd", init = six_seeds))
+  expect_output(qkmeans(six, algorithm = "lloyd", init = six_seeds, verbose = TRUE),
+                "^Convergence at iteration: 2$")
+})
+
+test_that("a run that stops at max_iter or leaves a cluster empty warns", {
+  expect_warning(fit <- qkmeans(six, algorithm = "lloyd", init = six_seeds, max_iter = 1),
+                 "did not converge in 1 iteration;")
+  expect_false(fit$converged)
+  # The duplicate seed gets no point (ties go to the lower cluster) and moves to the origin,
+  # far from every point.
+  x <- c(100, 101, 110, 111)
+  expect_warning(fit <- qkmeans(x, algorithm = "lloyd", init = cbind(c(100, 100, 110))),
+                 "cluster 2 ended with no points")
+  expect_identical(fit$size, c(2L, 0L, 2L))
+  expect_identical(fit$withinss[2], 0)
+})
+
+test_that("predict reproduces the fit's clusters and assigns new points to the nearest centre", {
+  set.seed(4)
+  x <- matrix(round(rnorm(400), 1), ncol = 2, dimnames = list(NULL, c("p", "q")))
+  for (alg in kmeans_algorithms()) {
+    fit <- qkmeans(x, 6, algorithm = alg)
+    expect_identical(predict(fit, x), fit$cluster, info = alg)
+    expect_identical(predict(fit), fit$cluster)
+  }
+  line <- qkmeans(c(0, 2, 10, 12), algorithm = "lloyd", init = cbind(c(0, 10)))
+  # 6 is exactly halfway between the centres 1 and 11: the lower cluster wins.
+  expect_identical(predict(line, c(-5, 6, 6.0001, NA, Inf)), c(1L, 1L, 2L, NA, NA))
+  fit <- qkmeans(six, algorithm = "lloyd", init = six_seeds)
+  swapped <- data.frame(v = c(0, 11), u = c(1, 11), row.names = c("near a", "near d"))
+  expect_identical(predict(fit, swapped), c("near a" = 1L, "near d" = 2L))
+  expect_identical(predict(fit, c(u = 11, v = 11)), 2L)
+  expect_error(predict(fit, data.frame(u = 1, w = 2)), "`newdata` lacks the column 'v'")
+  expect_error(predict(fit, matrix(1, 1, 3)), "`newdata` has 3 columns but the clustering was fitted to 2")
+})
+
+test_that("fitted, print and summary report the fit", {
+  fit <- qkmeans(six, algorithm = "lloyd", init = six_seeds)
+  expect_identical(fitted(fit), fit$centers[c(1, 1, 1, 2, 2, 2), ])
+  expect_identical(fitted(fit, "classes"), fit$cluster)
+  expect_output(print(fit), "K-means clustering \\(lloyd\\) with 2 clusters of sizes 3, 3")
+  expect_output(print(fit), "Converged after 2 iterations, 24 distance calculations")
+  expect_output(print(fit), "between_SS / total_SS =  93.8 %", fixed = TRUE)
+  s <- summary(fit)
+  expect_identical(s$brute_force, 24)
+  expect_identical(s$clusters$size, c(3L, 3L))
+  expect_output(print(s), "Distance calculations: 24, 100.0 % of brute force (n k = 12 per iteration)", fixed = TRUE)
+})
