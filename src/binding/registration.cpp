@@ -1,6 +1,7 @@
 // R's entry points: one .Call wrapper per registered routine, and the registration table.
 #include <R_ext/Rdynload.h>
 
+#include "binding/registration.h"
 #include "binding/routines.h"
 #include "binding/test_routines.h"
 
@@ -38,7 +39,11 @@ static const R_CallMethodDef CallEntries[] = {
     QUARVEL_TEST_ROUTINES(QUARVEL_TEST_ROW)
     {NULL, NULL, 0}};
 
-extern "C" void R_init_quarvel(DllInfo* dll) {
+namespace quarvel {
+
+void register_routines(DllInfo* dll) {
   R_registerRoutines(dll, NULL, CallEntries, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
 }
+
+}  // namespace quarvel
