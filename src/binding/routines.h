@@ -9,7 +9,11 @@
 #include <string>
 
 #define QUARVEL_ROUTINES(X) \
-  X(lloyd)
+  X(lloyd)                \
+  X(elkan)                \
+  X(hamerly)              \
+  X(annulus)              \
+  X(exponion)
 
 // The drivers: (data, k, tol, max_iter, init, int_option, return_cluster) -> result list.
 #define QUARVEL_DECLARE_DRIVER(name)                                                      \
