@@ -10,18 +10,19 @@ using namespace quarvel;
 
 namespace {
 
-struct annulus_search {
+struct annulus_search : no_search_tables {
   // The second-closest index is kept in 16 bits.
   static constexpr long long max_clusters = 65536;
 
   explicit annulus_search(const bound_run& run)
-      : second_(run.n, 1), point_norm_(run.n), norms_(run.k), origin_(1, static_cast<long long>(run.d)) {
+      : second_(run.n, 1),
+        point_norm_(run.n),
+        norms_(run.k),
+        origin_(1, static_cast<long long>(run.d)) {
     for (std::size_t i = 0; i < run.n; ++i)
       point_norm_[i] = distance(run.points.row(i), origin_.row(0), run.d);
     for (std::size_t c = 0; c < run.k; ++c) norms_[c] = {0.0f, static_cast<int>(c)};
   }
-
-  void pair(std::size_t, std::size_t, float, float) {}
 
   // Norms are not distance evaluations and are not counted.
   void prepare(const bound_run& run) {

@@ -13,7 +13,9 @@ struct exponion_search {
   // Labels pass through 16 bits, as in the Annulus driver.
   static constexpr long long max_clusters = 65536;
 
-  explicit exponion_search(const bound_run& run) : k_(run.k), lists_(run.k * run.k) {}
+  explicit exponion_search(const bound_run& run)
+      : k_(run.k),
+        lists_(checked_table_size(static_cast<long long>(run.k), static_cast<long long>(run.k))) {}
 
   // Before the sort, entry j of list i sits at position j; every entry is rewritten each
   // iteration, so the lists need no clearing. One pair distance serves both lists.
