@@ -50,8 +50,9 @@ cluster, and per iteration the half distances between all pairs of
 centroids. A point is skipped when its upper bound is within half the
 distance from its centroid to the nearest other one, and a candidate
 centroid when its lower bound or its half distance to the point's centroid
-reaches the upper bound. The result is the same exact k-means as
-\code{\link{cpp_lloyd_kmeans}()} with far fewer distance evaluations.
+reaches the upper bound. It evaluates far fewer distances than
+\code{\link{cpp_lloyd_kmeans}()} and ends in a k-means fixed point (every
+centroid the mean of its members), though not always Lloyd's: see Details.
 }
 \details{
 Every iteration assigns the points against the current centroids, then
@@ -65,6 +66,13 @@ A point's own distance is computed (and counted) again for each candidate
 that survives the bounds until one survives the tightened bound, so it can
 be counted twice in one iteration. With \code{k = 1} an iteration adds only
 the one movement.
+
+A point's candidates are screened with the half distances of the cluster
+it had when its turn began, also after it has moved to a closer centroid
+during that turn. A candidate nearer still can then be passed over, and the
+point stays with a centroid that is not its nearest until the next
+iteration. The run can therefore settle in another partition than
+\code{\link{cpp_lloyd_kmeans}()} from the same seeds.
 
 The centroids returned are the means of the last iteration run, also when
 it converged (\code{\link{cpp_lloyd_kmeans}()} returns the centroids in force
