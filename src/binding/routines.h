@@ -10,6 +10,10 @@
 
 #define QUARVEL_ROUTINES(X) \
   X(lloyd)                  \
+  X(elkan)                  \
+  X(hamerly)                \
+  X(annulus)                \
+  X(exponion)               \
   X(tolva)
 
 // The drivers: (data, k, tol, max_iter, init, int_option, return_cluster) -> result list.

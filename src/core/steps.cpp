@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/centroid_pairs.h"
 #include "core/distance.h"
 
 namespace quarvel {
@@ -59,29 +60,10 @@ bool converged(float rms, float tol_f, int iteration) {
   return true;
 }
 
-namespace {
-// Calls visit(i, j, h) for every pair i < j, i ascending then j ascending.
-template <typename Visit>
-void for_each_half_distance(const float_rows& centroids, std::vector<float>& gap,
-                            distance_counter& count, Visit visit) {
-  const std::size_t k = centroids.rows(), d = centroids.cols();
-  for (auto& g : gap) g = float_max;
-  for (std::size_t i = 0; i < k; ++i) {
-    for (std::size_t j = i + 1; j < k; ++j) {
-      const float h = 0.5f * distance(centroids.row(i), centroids.row(j), d);
-      visit(i, j, h);
-      if (h < gap[i]) gap[i] = h;
-      if (h < gap[j]) gap[j] = h;
-    }
-  }
-  count += k * (k - (k > 0 ? 1 : 0)) / 2;
-}
-}  // namespace
-
 void centroid_half_distances(const float_rows& centroids, float_rows& half_dist,
                              std::vector<float>& gap, distance_counter& count) {
   for (std::size_t i = 0; i < centroids.rows(); ++i) half_dist(i, i) = float_max;
-  for_each_half_distance(centroids, gap, count, [&](std::size_t i, std::size_t j, float h) {
+  for_each_centroid_pair(centroids, gap, count, [&](std::size_t i, std::size_t j, float, float h) {
     half_dist(i, j) = h;
     half_dist(j, i) = h;
   });
@@ -89,7 +71,7 @@ void centroid_half_distances(const float_rows& centroids, float_rows& half_dist,
 
 void centroid_half_gaps(const float_rows& centroids, std::vector<float>& gap,
                         distance_counter& count) {
-  for_each_half_distance(centroids, gap, count, [](std::size_t, std::size_t, float) {});
+  for_each_centroid_pair(centroids, gap, count, [](std::size_t, std::size_t, float, float) {});
 }
 
 largest_movements find_largest_movements(const std::vector<float>& m) {

@@ -1,0 +1,81 @@
+// Annulus k-means: Hamerly's bounds, with a search that only looks at the centroids whose
+// norm exceeds the point's norm minus a search radius, read from a list sorted by norm.
+#include <cstdint>
+
+#include "binding/routines.h"
+#include "core/bound_driver.h"
+#include "core/bounds.h"
+
+using namespace quarvel;
+
+namespace {
+
+struct annulus_search : no_search_tables {
+  // The second-closest index is kept in 16 bits.
+  static constexpr long long max_clusters = 65536;
+
+  explicit annulus_search(const bound_run& run)
+      : second_(run.n, 1),
+        point_norm_(run.n),
+        norms_(run.k),
+        origin_(1, static_cast<long long>(run.d)) {
+    for (std::size_t i = 0; i < run.n; ++i)
+      point_norm_[i] = distance(run.points.row(i), origin_.row(0), run.d);
+    for (std::size_t c = 0; c < run.k; ++c) norms_[c] = {0.0f, static_cast<int>(c)};
+  }
+
+  // Norms are not distance evaluations and are not counted.
+  void prepare(const bound_run& run) {
+    for (std::size_t c = 0; c < run.k; ++c)
+      norms_[c] = {distance(run.centroids.row(c), origin_.row(0), run.d), static_cast<int>(c)};
+    sort_keyed(norms_.data(), norms_.data() + run.k);
+  }
+
+  // Any centroid closer to x than r = max(u, l) has a norm above |x| - r; the scan has no
+  // upper cut-off and visits every centroid after that point in the list.
+  int search(bound_run& run, std::size_t i, int a, float& u, float& l) {
+    // A single cluster has no second-closest centroid (index 1 names none).
+    if (run.k == 1) return a;
+    const float* x = run.points.row(i);
+    // b(i) may be the own label (it starts at 1 for every point): the same distance is then
+    // computed twice and counted twice.
+    l = distance(x, run.centroids.row(second_[i]), run.d);
+    ++run.distance_count;
+    const float r = u > l ? u : l;
+    const std::size_t from = first_not_below(norms_.data(), norms_.data() + run.k,
+                                             point_norm_[i] - r, static_cast<int>(run.k));
+    int best = a;
+    for (std::size_t p = from; p < run.k; ++p) {
+      const int j = norms_[p].index;
+      if (j == a) continue;
+      const float dj = distance(x, run.centroids.row(static_cast<std::size_t>(j)), run.d);
+      ++run.distance_count;
+      switch (offer_candidate(dj, u, l)) {
+        case candidate::nearest:
+          second_[i] = static_cast<std::uint16_t>(best);
+          best = j;
+          break;
+        case candidate::second:
+          second_[i] = static_cast<std::uint16_t>(j);
+          break;
+        case candidate::none:
+          break;
+      }
+    }
+    return best;
+  }
+
+ private:
+  std::vector<std::uint16_t> second_;  // b(i): the cluster last found second closest
+  std::vector<float> point_norm_;
+  std::vector<keyed_index> norms_;     // (centroid norm, index), ascending
+  float_rows origin_;                  // a norm is the distance to this zero row
+};
+
+}  // namespace
+
+Rcpp::List cpp_annulus_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_iter,
+                              std::string init, int /*int_option*/, bool return_cluster) {
+  return run_bound_kmeans<single_bound<annulus_search>>(data, k, tol, max_iter, init,
+                                                        return_cluster);
+}

@@ -1,0 +1,89 @@
+// Elkan k-means: per point an upper bound and one lower bound for every cluster, and per
+// iteration the half distances between all centroids. A candidate is measured only when
+// neither its lower bound nor its half distance to the point's centroid rules it out.
+#include <algorithm>
+
+#include "binding/routines.h"
+#include "core/bound_driver.h"
+
+using namespace quarvel;
+
+namespace {
+
+class elkan_bounds {
+ public:
+  static constexpr long long max_clusters = no_cluster_limit;
+
+  explicit elkan_bounds(const bound_run& run)
+      : upper_(run.n, float_max),
+        lower_(static_cast<long long>(run.n), static_cast<long long>(run.k)),
+        half_dist_(static_cast<long long>(run.k), static_cast<long long>(run.k)),
+        stale_(run.n, true) {
+    for (std::size_t c = 0; c < run.k; ++c) half_dist_(c, c) = float_max;
+  }
+
+  void pair(std::size_t i, std::size_t j, float, float half) {
+    half_dist_(i, j) = half;
+    half_dist_(j, i) = half;
+  }
+
+  // Every upper bound may have drifted above the exact own distance since last iteration.
+  void prepare(const bound_run&) { std::fill(stale_.begin(), stale_.end(), true); }
+
+  void assign(bound_run& run) {
+    for (std::size_t i = 0; i < run.n; ++i) {
+      // The cluster the point had when its turn came: its half-distance row and the index
+      // skipped stay those of a even after the point has moved during the walk.
+      const int a = run.labels[i];
+      const std::size_t own = static_cast<std::size_t>(a);
+      float& u = upper_[i];
+      if (run.gap[own] >= u) continue;
+      const float* x = run.points.row(i);
+      float* l = lower_.row(i);
+      const float* half = half_dist_.row(own);
+      for (std::size_t j = 0; j < run.k; ++j) {
+        if (j == own) continue;
+        if (l[j] >= u || half[j] >= u) continue;
+        if (stale_[i]) {
+          // The flag is cleared only when a candidate survives the tightened bound, so
+          // a point can compute (and count) its own distance twice in one pass.
+          const float da = distance(x, run.centroids.row(own), run.d);
+          ++run.distance_count;
+          l[own] = da;
+          u = da;
+          if (l[j] >= da || half[j] >= da) continue;
+          stale_[i] = false;
+        }
+        const float dj = distance(x, run.centroids.row(j), run.d);
+        ++run.distance_count;
+        l[j] = dj;
+        if (u > dj) {
+          u = dj;
+          run.labels[i] = static_cast<int>(j);
+        }
+      }
+    }
+  }
+
+  // Not clamped: lower bounds may go negative.
+  void update_bounds(const bound_run& run) {
+    for (std::size_t i = 0; i < run.n; ++i) {
+      upper_[i] += run.movement[static_cast<std::size_t>(run.labels[i])];
+      float* l = lower_.row(i);
+      for (std::size_t c = 0; c < run.k; ++c) l[c] -= run.movement[c];
+    }
+  }
+
+ private:
+  std::vector<float> upper_;
+  float_rows lower_;      // n x k: l(i, c)
+  float_rows half_dist_;  // k x k, diagonal at the largest float
+  std::vector<bool> stale_;
+};
+
+}  // namespace
+
+Rcpp::List cpp_elkan_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_iter,
+                            std::string init, int /*int_option*/, bool return_cluster) {
+  return run_bound_kmeans<elkan_bounds>(data, k, tol, max_iter, init, return_cluster);
+}

@@ -1,0 +1,68 @@
+// Exponion k-means: Hamerly's bounds, with a search that only looks at the centroids inside
+// a ball around the point's own centroid, read from that centroid's list of all centroids
+// sorted by their distance to it.
+#include "binding/routines.h"
+#include "core/bound_driver.h"
+#include "core/bounds.h"
+
+using namespace quarvel;
+
+namespace {
+
+struct exponion_search {
+  // Labels pass through 16 bits, as in the Annulus driver.
+  static constexpr long long max_clusters = 65536;
+
+  explicit exponion_search(const bound_run& run)
+      : k_(run.k),
+        lists_(checked_table_size(static_cast<long long>(run.k), static_cast<long long>(run.k))) {}
+
+  // Before the sort, entry j of list i sits at position j; every entry is rewritten each
+  // iteration, so the lists need no clearing. One pair distance serves both lists.
+  void pair(std::size_t i, std::size_t j, float dist, float) {
+    list(i)[j] = {dist, static_cast<int>(j)};
+    list(j)[i] = {dist, static_cast<int>(i)};
+  }
+
+  void prepare(const bound_run&) {
+    for (std::size_t c = 0; c < k_; ++c) {
+      list(c)[c] = {0.0f, static_cast<int>(c)};
+      sort_keyed(list(c), list(c) + k_);
+    }
+  }
+
+  // A centroid nearer to x than u lies within 2u of a. The extra 2 s(a) takes in a's nearest
+  // other centroid c, and every centroid beyond the radius is farther from x than
+  // u + 2 s(a) >= d(x, c), so skipping them leaves the lower bound valid.
+  int search(bound_run& run, std::size_t i, int a, float& u, float& l) {
+    const float s = run.gap[static_cast<std::size_t>(a)];
+    const float radius = (s + s) + (u + u);
+    const keyed_index* near = list(static_cast<std::size_t>(a));
+    const std::size_t end = first_not_below(near, near + k_, radius, static_cast<int>(k_));
+    const float* x = run.points.row(i);
+    int best = a;
+    for (std::size_t p = 0; p < end; ++p) {
+      const int j = near[p].index;
+      if (j == a) continue;
+      const float dj = distance(x, run.centroids.row(static_cast<std::size_t>(j)), run.d);
+      ++run.distance_count;
+      if (offer_candidate(dj, u, l) == candidate::nearest) best = j;
+    }
+    return best;
+  }
+
+ private:
+  keyed_index* list(std::size_t c) { return lists_.data() + c * k_; }
+  const keyed_index* list(std::size_t c) const { return lists_.data() + c * k_; }
+
+  std::size_t k_;
+  std::vector<keyed_index> lists_;  // k lists of k (distance, index), list c sorted from c
+};
+
+}  // namespace
+
+Rcpp::List cpp_exponion_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_iter,
+                               std::string init, int /*int_option*/, bool return_cluster) {
+  return run_bound_kmeans<single_bound<exponion_search>>(data, k, tol, max_iter, init,
+                                                         return_cluster);
+}

@@ -1,0 +1,37 @@
+// Hamerly k-means: one upper and one lower bound per point. A point whose bounds fail even
+// after its upper bound is made exact is compared with every other centroid.
+#include "binding/routines.h"
+#include "core/bound_driver.h"
+#include "core/bounds.h"
+
+using namespace quarvel;
+
+namespace {
+
+struct hamerly_search : no_search_tables {
+  static constexpr long long max_clusters = no_cluster_limit;
+
+  explicit hamerly_search(const bound_run&) {}
+
+  // Every other centroid in index order. l is not reset first: a point that stays keeps
+  // the smaller of its old lower bound and the distances met.
+  int search(bound_run& run, std::size_t i, int a, float& u, float& l) {
+    const float* x = run.points.row(i);
+    int best = a;
+    for (std::size_t j = 0; j < run.k; ++j) {
+      if (static_cast<int>(j) == a) continue;
+      const float dj = distance(x, run.centroids.row(j), run.d);
+      ++run.distance_count;
+      if (offer_candidate(dj, u, l) == candidate::nearest) best = static_cast<int>(j);
+    }
+    return best;
+  }
+};
+
+}  // namespace
+
+Rcpp::List cpp_hamerly_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_iter,
+                              std::string init, int /*int_option*/, bool return_cluster) {
+  return run_bound_kmeans<single_bound<hamerly_search>>(data, k, tol, max_iter, init,
+                                                        return_cluster);
+}

@@ -1,0 +1,111 @@
+// The iteration the bound-based drivers (Elkan, Hamerly, Annulus, Exponion) share.
+//
+// Every iteration assigns each point against the centroids in force, then moves every
+// centroid to the mean of its members. An algorithm plugs in as a policy class that owns its
+// bounds and search tables and provides:
+//
+//   static constexpr long long max_clusters;       largest k it supports
+//   explicit Algorithm(const bound_run&);           allocates its tables, once per call
+//   void pair(i, j, dist, half);                    sees every centroid pair of the iteration
+//   void prepare(const bound_run&);                 per-iteration tables, after the pairs
+//   void assign(bound_run&);                        the assignment pass over all points
+//   void update_bounds(const bound_run&);           loosens the bounds by the movements
+//
+// Everything else (seeding, first assignment, half-gaps, means, movements, convergence and
+// the returned table) is here, so the drivers differ only in what makes them themselves.
+#ifndef QUARVEL_CORE_BOUND_DRIVER_H
+#define QUARVEL_CORE_BOUND_DRIVER_H
+
+#include <Rcpp.h>
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "binding/result_list.h"
+#include "core/assign.h"
+#include "core/centroid_pairs.h"
+#include "core/float_rows.h"
+#include "core/rng_scope.h"
+#include "core/seeding.h"
+#include "core/steps.h"
+
+namespace quarvel {
+
+// The k of an algorithm with no limit of its own beyond the table sizes.
+constexpr long long no_cluster_limit = std::numeric_limits<int>::max();
+
+// The tables every bound-based run holds, created once per call.
+struct bound_run {
+  bound_run(const float_rows& pts, int k_)
+      : points(pts),
+        n(pts.rows()),
+        d(pts.cols()),
+        k(static_cast<std::size_t>(k_)),
+        centroids(k_, static_cast<long long>(d)),
+        new_centroids(k_, static_cast<long long>(d)),
+        labels(n, 0),
+        counts(k, 0),
+        movement(k, 0.0f),
+        gap(k, float_max) {}
+
+  const float_rows& points;
+  const std::size_t n, d, k;
+  float_rows centroids;      // in force during the assignment pass
+  float_rows new_centroids;  // member sums, then means; the table returned
+  labels_t labels;
+  std::vector<int> counts;       // members after the assignment pass
+  std::vector<float> movement;   // m(c): new mean to the centroid it replaces
+  std::vector<float> gap;        // s(c): half the distance to the nearest other centroid
+  distance_counter distance_count = 0;
+};
+
+// Rejects a k above what the algorithm's index types can hold, before any table is built.
+void check_cluster_limit(int k, long long max_clusters);
+
+template <class Algorithm>
+Rcpp::List run_bound_kmeans(const Rcpp::NumericMatrix& data, int k, double tol, int max_iter,
+                            const std::string& init, bool return_cluster) {
+  driver_rng_scope rng;
+  const float_rows points = matrix_to_rows(data);
+  const float tol_f = static_cast<float>(tol);
+  check_run_shape(points.rows(), k, init);
+  check_cluster_limit(k, Algorithm::max_clusters);
+
+  bound_run run(points, k);
+  Algorithm algorithm(run);
+  int iteration = 0;
+
+  init_centroids(run.centroids, points, k, init);
+  // Sets no bound: every upper bound stays at the largest float, so the first pass tightens.
+  first_assignment(points, run.centroids, run.labels, run.distance_count);
+
+  while (max_iter > 0) {
+    ++iteration;
+    for_each_centroid_pair(run.centroids, run.gap, run.distance_count,
+                           [&](std::size_t i, std::size_t j, float dist, float half) {
+                             algorithm.pair(i, j, dist, half);
+                           });
+    algorithm.prepare(run);
+    clear_rows(run.new_centroids);
+    algorithm.assign(run);
+    count_members(run.labels, run.counts);
+    accumulate_sums(points, run.labels, run.new_centroids);
+    divide_by_counts(run.new_centroids, run.counts);
+    // Unlike Lloyd's shifts, the movements feed the bounds and are counted (k per iteration).
+    centroid_movements(run.new_centroids, run.centroids, run.movement, run.distance_count);
+    if (converged(rms_shift(run.movement), tol_f, iteration)) break;
+    run.centroids = run.new_centroids;
+    algorithm.update_bounds(run);
+    if (iteration == max_iter) break;
+  }
+
+  // The means of the last iteration, also after convergence; all zeros when none ran.
+  return make_result_list(data, rows_to_matrix(run.new_centroids), iteration,
+                          static_cast<double>(run.distance_count), return_cluster);
+}
+
+}  // namespace quarvel
+
+#endif
