@@ -7,8 +7,8 @@
 #' distance from its centroid to the nearest other one, and a candidate
 #' centroid when its lower bound or its half distance to the point's centroid
 #' reaches the upper bound. It evaluates far fewer distances than
-#' \code{\link{cpp_lloyd_kmeans}()} and ends in a k-means fixed point (every
-#' centroid the mean of its members), though not always Lloyd's: see Details.
+#' \code{\link{cpp_lloyd_kmeans}()} and reaches the same partition from the
+#' same seeds.
 #'
 #' @inheritParams cpp_lloyd_kmeans
 #' @inherit cpp_lloyd_kmeans return
@@ -26,12 +26,10 @@
 #' be counted twice in one iteration. With \code{k = 1} an iteration adds only
 #' the one movement.
 #'
-#' A point's candidates are screened with the half distances of the cluster
-#' it had when its turn began, also after it has moved to a closer centroid
-#' during that turn. A candidate nearer still can then be passed over, and the
-#' point stays with a centroid that is not its nearest until the next
-#' iteration. The run can therefore settle in another partition than
-#' \code{\link{cpp_lloyd_kmeans}()} from the same seeds.
+#' Once a point has moved to a closer centroid during its turn, its remaining
+#' candidates are screened with the half distances of that new centroid, the
+#' only ones that can rule a candidate out; so every point ends each pass at
+#' its nearest centroid, as in Lloyd's algorithm.
 #'
 #' The centroids returned are the means of the last iteration run, also when
 #' it converged (\code{\link{cpp_lloyd_kmeans}()} returns the centroids in force

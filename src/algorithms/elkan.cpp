@@ -32,8 +32,10 @@ class elkan_bounds {
 
   void assign(bound_run& run) {
     for (std::size_t i = 0; i < run.n; ++i) {
-      // The cluster the point had when its turn came: its half-distance row and the index
-      // skipped stay those of a even after the point has moved during the walk.
+      // The own cluster a is skipped as a candidate; the half-distance test follows the
+      // point: once it has moved to j, half[j'] >= u only rules out j' through j's row
+      // (with a's row a closer centroid could be skipped, and the result would not be
+      // Lloyd's).
       const int a = run.labels[i];
       const std::size_t own = static_cast<std::size_t>(a);
       float& u = upper_[i];
@@ -60,6 +62,7 @@ class elkan_bounds {
         if (u > dj) {
           u = dj;
           run.labels[i] = static_cast<int>(j);
+          half = half_dist_.row(j);
         }
       }
     }

@@ -112,17 +112,17 @@ test_that("Elkan counts a point's own distance twice when its first candidate fa
   expect_identical(as.vector(fit$centroids), c(10, f32(-0.3), 1))
 })
 
-test_that("Elkan walks a point's candidates with the half distances of its starting cluster", {
+test_that("Elkan prunes a moved point with the half distances of its new cluster", {
   # In iteration 2 (centroids (0, 8), (1, 11), (25/3, 28/3)) the point (2, 11) starts in
-  # cluster 3, moves to cluster 1 at distance 3.61 and then skips cluster 2, at distance
-  # 1, because its half distance to cluster 3 (3.76) reaches 3.61. Hamerly, which scans
-  # every centroid, puts it in cluster 2. Elkan's walk is documented this way; see the
-  # agreement test below for what it means for the final partition.
+  # cluster 3 and moves to cluster 1 at distance 3.61. Cluster 2 lies at distance 1: its
+  # half distance to cluster 3 (3.76) reaches 3.61, but that says nothing once the point
+  # has left cluster 3; its half distance to cluster 1 (1.58) does not, so it is measured
+  # and takes the point, as Hamerly's full scan does.
   x <- rbind(c(0, 8), c(1, 11), c(2, 11), c(11, 7), c(12, 10))
   elkan <- fit_bound("elkan", x, 3L, tol = -1, max_iter = 2L)
   hamerly <- fit_bound("hamerly", x, 3L, tol = -1, max_iter = 2L)
-  expect_identical(elkan$centroids, rbind(c(1, 9.5), c(1, 11), c(11.5, 8.5)))
   expect_identical(hamerly$centroids, rbind(c(0, 8), c(1.5, 11), c(11.5, 8.5)))
+  expect_identical(elkan$centroids, hamerly$centroids)
 })
 
 test_that("Annulus starts every second-closest index at cluster 2 and cuts at a strict norm", {
@@ -169,9 +169,6 @@ test_that("the bound-based drivers reach Lloyd's partition with fewer distances"
       means <- rowsum(x, fit$cluster) / as.vector(table(fit$cluster))
       expect_equal(fit$centroids[sort(unique(fit$cluster)), , drop = FALSE], unname(means),
                    tolerance = 1e-5, info = info)
-      # Elkan's walk (see above) can leave a point with a nearer centroid for an
-      # iteration, so its fixed point need not be Lloyd's; the others must be.
-      if (name == "elkan") next
       expect_identical(fit$cluster, lloyd$cluster, info = info)
       expect_identical(fit$iterations, lloyd$iterations, info = info)
     }
