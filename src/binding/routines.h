@@ -9,7 +9,8 @@
 #include <string>
 
 #define QUARVEL_ROUTINES(X) \
-  X(lloyd)
+  X(lloyd)                   \
+  X(ball)
 
 // The drivers: (data, k, tol, max_iter, init, int_option, return_cluster) -> result list.
 #define QUARVEL_DECLARE_DRIVER(name)                                                      \
@@ -21,6 +22,11 @@ QUARVEL_ROUTINES(QUARVEL_DECLARE_DRIVER)
 // Entry points used only by the test suite to reach native building blocks directly. They
 // are registered but not exported from the R namespace. X(symbol, number of arguments);
 // each is declared in binding/test_routines.h.
-#define QUARVEL_TEST_ROUTINES(X)
+#define QUARVEL_TEST_ROUTINES(X)   \
+  X(_quarvel_test_ball_ring, 6)     \
+  X(_quarvel_test_ball_noring, 5)   \
+  X(_quarvel_test_ball_seeds, 3)    \
+  X(_quarvel_test_ball_neighbors, 5) \
+  X(_quarvel_test_ball_centers_dist, 5)
 
 #endif
