@@ -14,6 +14,8 @@
 #' the other routines, Ball k-means prints no convergence message.
 #'
 #' @inheritParams cpp_lloyd_kmeans
+#' @param k Number of clusters, between 1 and the number of points whatever
+#'   the seeding (\code{"random"} picks among all points, however many).
 #' @param max_iter Maximum number of iterations; 0 or less runs none, and the
 #'   returned centroids are then all zero (not the seeds).
 #' @param init Seeding: \code{"random"} (k distinct points chosen among all

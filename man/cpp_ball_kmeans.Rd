@@ -10,9 +10,8 @@ cpp_ball_kmeans(data, k, tol, max_iter, init, int_option, return_cluster)
 \item{data}{A numeric matrix, one point per row. Integer, logical, complex
 and raw matrices are coerced to double.}
 
-\item{k}{Number of clusters, at least 1. With \code{init = "random"} it may
-not exceed the number of points (or 10,000 with a million points or
-more); with \code{"sequential"}, the number of points.}
+\item{k}{Number of clusters, between 1 and the number of points whatever
+the seeding (\code{"random"} picks among all points, however many).}
 
 \item{tol}{Convergence tolerance on the root mean square centroid shift. A
 negative value never converges.}

@@ -11,20 +11,22 @@
 
 namespace quarvel {
 
-void check_ball_run_shape(std::size_t n, int k, const std::string& init) {
-  // Below a million points the core's candidate pool is all points, as for Ball.
-  if (init != "random" || n <= 999999) {
-    check_run_shape(n, k, init);
+void check_ball_run_shape(std::size_t n, int k, const std::string& /*init*/) {
+  if (k < 0) throw std::length_error("cannot create std::vector larger than max_size()");
+  std::ostringstream msg;
+  if (n == 0) {
+    msg << "`data` has no rows: at least one point is needed.";
+  } else if (k == 0) {
+    msg << "`k` is 0: at least one cluster is needed (k >= 1).";
+  } else if (static_cast<std::size_t>(k) > n) {
+    // Whatever the seeding: the run keeps an n x k and a k x k table, and more clusters
+    // than points can only stay empty.
+    msg << "`k` = " << k << " is larger than the number of points (" << n
+        << "); Ball k-means needs k <= n.";
+  } else {
     return;
   }
-  if (k < 0) throw std::length_error("cannot create std::vector larger than max_size()");
-  if (k == 0) throw std::invalid_argument("`k` is 0: at least one cluster is needed (k >= 1).");
-  if (static_cast<std::size_t>(k) > n) {
-    std::ostringstream msg;
-    msg << "`k` = " << k << " is larger than the number of points (" << n
-        << "); \"random\" seeding needs k <= n.";
-    throw std::invalid_argument(msg.str());
-  }
+  throw std::invalid_argument(msg.str());
 }
 
 namespace {

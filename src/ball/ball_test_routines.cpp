@@ -12,7 +12,7 @@ using namespace quarvel;
 namespace {
 Rcpp::List run_summary(const output_data& out) {
   return Rcpp::List::create(
-      Rcpp::Named("iterations") = static_cast<double>(out.iterations),
+      Rcpp::Named("iterations") = static_cast<int>(out.iterations),
       Rcpp::Named("distance_calculations") = static_cast<double>(out.distance_count),
       Rcpp::Named("centroids") = point_matrix_to_matrix(out.centroids));
 }
