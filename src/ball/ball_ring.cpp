@@ -10,7 +10,7 @@ namespace quarvel {
 
 output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, double tol,
                               int max_iter, std::string init, int seeding_option) {
-  check_ball_run_shape(static_cast<std::size_t>(points.rows()), k, init);
+  check_ball_run_shape(static_cast<std::size_t>(points.rows()), k);
   point_matrix seeds(k, points.cols());
   init_ball_centroids(points, seeds, k, seeding_option, init);
 

@@ -11,7 +11,7 @@
 
 namespace quarvel {
 
-void check_ball_run_shape(std::size_t n, int k, const std::string& /*init*/) {
+void check_ball_run_shape(std::size_t n, int k) {
   if (k < 0) throw std::length_error("cannot create std::vector larger than max_size()");
   std::ostringstream msg;
   if (n == 0) {

@@ -20,7 +20,7 @@ namespace quarvel {
 // Rejects the runs Ball k-means cannot serve: no points, fewer than one cluster, or more
 // clusters than points, whatever the seeding ("random" picks among all points, with no cap).
 // A negative k fails with the length error of the table it would size.
-void check_ball_run_shape(std::size_t n, int k, const std::string& init);
+void check_ball_run_shape(std::size_t n, int k);
 
 // Fills the k x d centroid matrix from "random", "sequential" or the file named by init and
 // returns a copy of it. The seeding option is accepted and not used. "random" shuffles the
