@@ -222,6 +222,9 @@ test_that("neighbour lists: the 2 * radius test, zero distances, previous order"
   # A NaN entry is never a neighbour.
   cd[1, 2] <- NaN
   expect_identical(nb(integer(0), FALSE)$index, c(0L, 3L, 5L))
+  # A carried lower bound that rounded below zero is still sorted after the cluster itself.
+  expect_identical(.Call("_quarvel_test_ball_neighbors", c(1, 1, 1), rbind(c(0, -0.5, 1), 0, 0),
+                         0L, integer(0), TRUE), list(distance = c(0, -0.5, 1), index = 0:2))
 })
 
 test_that("centroid distances: exact in iteration 1, then bounds kept on >=, not symmetric", {
