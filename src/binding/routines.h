@@ -14,7 +14,8 @@
   X(hamerly)                \
   X(annulus)                \
   X(exponion)               \
-  X(tolva)
+  X(tolva)                  \
+  X(ball)
 
 // The drivers: (data, k, tol, max_iter, init, int_option, return_cluster) -> result list.
 #define QUARVEL_DECLARE_DRIVER(name)                                                      \
@@ -26,14 +27,19 @@ QUARVEL_ROUTINES(QUARVEL_DECLARE_DRIVER)
 // Entry points used only by the test suite to reach native building blocks directly. They
 // are registered but not exported from the R namespace. X(symbol, number of arguments);
 // each is declared in binding/test_routines.h.
-#define QUARVEL_TEST_ROUTINES(X)           \
-  X(_quarvel_test_parse_centroid_lines, 2) \
-  X(_quarvel_test_load_data, 1)            \
-  X(_quarvel_test_trim, 2)                 \
-  X(_quarvel_test_permute, 2)              \
-  X(_quarvel_test_extract_ball_data, 3)    \
-  X(_quarvel_test_ballkm_sse, 4)           \
-  X(_quarvel_test_find_neighbors, 2)       \
-  X(_quarvel_test_tolva_pass, 4)
+#define QUARVEL_TEST_ROUTINES(X)            \
+  X(_quarvel_test_parse_centroid_lines, 2)  \
+  X(_quarvel_test_load_data, 1)             \
+  X(_quarvel_test_trim, 2)                  \
+  X(_quarvel_test_permute, 2)               \
+  X(_quarvel_test_extract_ball_data, 3)     \
+  X(_quarvel_test_ballkm_sse, 4)            \
+  X(_quarvel_test_find_neighbors, 2)        \
+  X(_quarvel_test_tolva_pass, 4)            \
+  X(_quarvel_test_ball_ring, 6)             \
+  X(_quarvel_test_ball_noring, 5)           \
+  X(_quarvel_test_ball_seeds, 3)            \
+  X(_quarvel_test_ball_neighbors, 5)        \
+  X(_quarvel_test_ball_centers_dist, 5)
 
 #endif

@@ -18,6 +18,15 @@ SEXP _quarvel_test_find_neighbors(SEXP centroids, SEXP stats);
 // find_neighbors and one tolva pass of the points against the centroids, from 0-based labels
 // and a k x 3 statistics matrix; returns the labels, statistics and distance count after it.
 SEXP _quarvel_test_tolva_pass(SEXP points, SEXP centroids, SEXP labels, SEXP stats);
+// Ball k-means: the ring driver with its print flag, the ring-free driver, the seeding, the
+// neighbour lists and the centroid distance matrix.
+SEXP _quarvel_test_ball_ring(SEXP data, SEXP k, SEXP tol, SEXP max_iter, SEXP init, SEXP print);
+SEXP _quarvel_test_ball_noring(SEXP data, SEXP centroids, SEXP tol, SEXP max_iter, SEXP print);
+SEXP _quarvel_test_ball_seeds(SEXP data, SEXP k, SEXP init);
+SEXP _quarvel_test_ball_neighbors(SEXP radii, SEXP center_dists, SEXP i, SEXP previous,
+                                  SEXP sorted);
+SEXP _quarvel_test_ball_centers_dist(SEXP centroids, SEXP iteration, SEXP radii, SEXP shifts,
+                                     SEXP center_dists);
 }
 
 #endif

@@ -12,13 +12,25 @@
 
 namespace quarvel {
 
-inline float squared_distance(const float* a, const float* b, std::size_t d) {
+// Coordinates a[0], a[a_step], a[2 * a_step], ...: the rows of a column-major matrix (the
+// Ball k-means point_matrix) go through the same loop as contiguous rows.
+inline float squared_distance(const float* a, std::size_t a_step, const float* b,
+                              std::size_t b_step, std::size_t d) {
   float sum = 0.0f;
   for (std::size_t t = 0; t < d; ++t) {
-    const float diff = a[t] - b[t];
+    const float diff = a[t * a_step] - b[t * b_step];
     sum += diff * diff;
   }
   return sum;
+}
+
+inline float squared_distance(const float* a, const float* b, std::size_t d) {
+  return squared_distance(a, 1, b, 1, d);
+}
+
+inline float distance(const float* a, std::size_t a_step, const float* b, std::size_t b_step,
+                      std::size_t d) {
+  return std::sqrt(squared_distance(a, a_step, b, b_step, d));
 }
 
 inline float distance(const float* a, const float* b, std::size_t d) {

@@ -1,0 +1,185 @@
+#include "ball/ball_routines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/steps.h"
+
+namespace quarvel {
+
+void initialize(const point_matrix& points, const point_matrix& centroids, ball_labels& labels,
+                index_lists& cluster_members, index_lists& cluster_neighbors,
+                float_lists& member_dists) {
+  const Eigen::Index n = points.rows(), k = centroids.rows();
+  if (points.cols() != centroids.cols())
+    throw std::invalid_argument("initialize: points and centroids differ in their column count");
+  if (k == 0 && n > 0) throw std::invalid_argument("initialize: no centroid to assign points to");
+  cluster_members.assign(static_cast<std::size_t>(k), {});
+  cluster_neighbors.assign(static_cast<std::size_t>(k), {});
+  member_dists.assign(static_cast<std::size_t>(k), {});
+
+  point_matrix s(n, k);
+  expanded_squared_distances(points, centroids, s);
+  labels.resize(n);
+  for (Eigen::Index x = 0; x < n; ++x) {
+    const Eigen::Index c = row_argmin(s, x);
+    labels[x] = static_cast<int>(c);
+    cluster_members[static_cast<std::size_t>(c)].push_back(static_cast<std::uint32_t>(x));
+  }
+}
+
+void update_centroids_into(const point_matrix& points, const index_lists& cluster_members,
+                           std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
+                           std::uint32_t iteration, const point_matrix& old_centroids,
+                           point_matrix& result) {
+  for (std::uint32_t i = 0; i < k; ++i) {
+    if (changed[i] || iteration == 1) {
+      // The row itself is the accumulator: members are added in list order from 0.
+      for (std::uint32_t t = 0; t < d; ++t) result(i, t) = 0.0f;
+      const std::vector<std::uint32_t>& members = cluster_members[i];
+      for (std::uint32_t x : members)
+        for (std::uint32_t t = 0; t < d; ++t) result(i, t) += points(x, t);
+      if (!members.empty()) {
+        const float m = static_cast<float>(members.size());
+        for (std::uint32_t t = 0; t < d; ++t) result(i, t) /= m;
+      }
+    } else {
+      for (std::uint32_t t = 0; t < d; ++t) result(i, t) = old_centroids(i, t);
+    }
+  }
+}
+
+point_matrix update_centroids(const point_matrix& points, const index_lists& cluster_members,
+                              std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
+                              std::uint32_t iteration, const point_matrix& old_centroids) {
+  point_matrix result = point_matrix::Zero(k, d);
+  update_centroids_into(points, cluster_members, k, d, changed, iteration, old_centroids, result);
+  return result;
+}
+
+void update_radius(const point_matrix& points, const index_lists& cluster_members,
+                   const point_matrix& centroids, float_lists& member_dists,
+                   cluster_floats& radii, const cluster_flags& changed, std::uint32_t iteration,
+                   distance_counter& distance_count, std::uint32_t k) {
+  for (std::uint32_t i = 0; i < k; ++i) {
+    if (!(changed[i] || iteration == 1)) continue;
+    float radius = 0.0f;
+    std::vector<float>& dists = member_dists[i];
+    dists.clear();
+    for (std::uint32_t x : cluster_members[i]) {
+      ++distance_count;
+      const float dist = row_distance(centroids, i, points, x);
+      dists.push_back(dist);
+      if (dist > radius) radius = dist;
+    }
+    radii[i] = radius;
+  }
+}
+
+void cal_centers_dist(const point_matrix& centroids, std::uint32_t iteration, std::uint32_t k,
+                      const cluster_floats& radii, const cluster_floats& shifts,
+                      point_matrix& center_dists) {
+  if (iteration == 1) {
+    center_dists.resize(k, k);
+    expanded_squared_distances(centroids, centroids, center_dists);
+    // std::sqrt per entry: exact, and NaN for an entry that rounded below zero.
+    float* v = center_dists.data();
+    for (Eigen::Index e = 0; e < center_dists.size(); ++e) v[e] = std::sqrt(v[e]);
+    return;
+  }
+  for (std::uint32_t i = 0; i < k; ++i) {
+    for (std::uint32_t j = 0; j < k; ++j) {
+      const float f = center_dists(i, j);
+      // Only the row cluster's radius decides: (i, j) and (j, i) may differ.
+      if (f >= 2.0f * radii[i] + shifts[i] + shifts[j])
+        center_dists(i, j) = (f - shifts[i]) - shifts[j];
+      else
+        center_dists(i, j) = row_distance(centroids, i, centroids, j);
+    }
+  }
+}
+
+void collect_neighbors(const cluster_floats& radii, const point_matrix& center_dists,
+                       std::uint32_t i, std::uint32_t k, const std::vector<std::uint32_t>& previous,
+                       bool sorted, std::vector<Neighbor>& neighbors,
+                       std::vector<unsigned char>& seen) {
+  neighbors.clear();
+  neighbors.push_back({0.0f, i});
+  seen.assign(k, 0);
+  seen[i] = 1;
+  const float two_r = 2.0f * radii[i];
+  for (std::size_t p = 1; p < previous.size(); ++p) {
+    const std::uint32_t c = previous[p];
+    seen[c] = 1;
+    const float dist = center_dists(i, c);
+    if (dist != 0.0f && two_r - dist >= 0.0f) neighbors.push_back({dist, c});
+  }
+  for (std::uint32_t c = 0; c < k; ++c) {
+    if (seen[c]) continue;
+    const float dist = center_dists(i, c);
+    if (dist != 0.0f && two_r - dist >= 0.0f) neighbors.push_back({dist, c});
+  }
+  // The cluster itself stays in front even if a carried lower bound rounded below zero.
+  if (sorted) std::sort(neighbors.begin() + 1, neighbors.end(), LessSort);
+}
+
+std::vector<Neighbor> get_sorted_neighbors_Ring(const cluster_floats& radii,
+                                                const point_matrix& center_dists,
+                                                std::uint32_t i, std::uint32_t k,
+                                                const std::vector<std::uint32_t>& previous) {
+  std::vector<Neighbor> out;
+  std::vector<unsigned char> seen;
+  collect_neighbors(radii, center_dists, i, k, previous, true, out, seen);
+  return out;
+}
+
+std::vector<Neighbor> get_sorted_neighbors_noRing(const cluster_floats& radii,
+                                                  const point_matrix& center_dists,
+                                                  std::uint32_t i, std::uint32_t k,
+                                                  const std::vector<std::uint32_t>& previous) {
+  std::vector<Neighbor> out;
+  std::vector<unsigned char> seen;
+  collect_neighbors(radii, center_dists, i, k, previous, false, out, seen);
+  return out;
+}
+
+point_matrix cal_ring_dist_Ring(std::uint32_t r, std::uint32_t m, std::uint32_t d,
+                                const point_matrix& points, const point_matrix& neighbor_centroids,
+                                const index_lists& rings) {
+  if (r == 0 || r > rings.size() || m > rings[r - 1].size())
+    throw std::invalid_argument("cal_ring_dist_Ring: no ring " + std::to_string(r) +
+                                " with that many points");
+  if (neighbor_centroids.rows() <= static_cast<Eigen::Index>(r) ||
+      d > static_cast<std::uint32_t>(points.cols()) ||
+      d > static_cast<std::uint32_t>(neighbor_centroids.cols()))
+    throw std::invalid_argument("cal_ring_dist_Ring: too few neighbour centroids or features");
+  // Measuring straight from the point rows gives the same bits as gathering them first.
+  point_matrix out(m, r + 1);
+  ring_distances_into(r, m, d, points, neighbor_centroids, rings[r - 1], out);
+  return out;
+}
+
+bool check_convergence(const point_matrix& new_centroids, const point_matrix& old_centroids,
+                       float tolerance, std::vector<float>& scratch) {
+  if (new_centroids.rows() != old_centroids.rows() || new_centroids.cols() != old_centroids.cols())
+    return false;
+  scratch.resize(static_cast<std::size_t>(new_centroids.rows()));
+  for (Eigen::Index c = 0; c < new_centroids.rows(); ++c)
+    scratch[static_cast<std::size_t>(c)] = row_distance(new_centroids, c, old_centroids, c);
+  return tolerance >= rms_shift(scratch);
+}
+
+bool check_convergence(const point_matrix& new_centroids, const point_matrix& old_centroids,
+                       float tolerance) {
+  std::vector<float> scratch;
+  return check_convergence(new_centroids, old_centroids, tolerance, scratch);
+}
+
+void centroid_shift_vector(const point_matrix& after, const point_matrix& before,
+                           cluster_floats& shifts) {
+  shifts.resize(after.rows());
+  for (Eigen::Index i = 0; i < after.rows(); ++i) shifts[i] = row_distance(after, i, before, i);
+}
+
+}  // namespace quarvel

@@ -1,0 +1,114 @@
+// The metric building blocks of Ball k-means: first assignment, centroid update, radii,
+// centroid distances with carried lower bounds, neighbour lists, ring distances and the
+// convergence test. They keep no state; every table belongs to the calling driver.
+//
+// Each routine that a driver calls once per cluster or per iteration also has an "_into"
+// form writing into tables the driver allocated once; the by-value forms are for other
+// callers and give the same bits.
+#ifndef QUARVEL_BALL_ROUTINES_H
+#define QUARVEL_BALL_ROUTINES_H
+
+#include <cstdint>
+#include <vector>
+
+#include "ball/ball_types.h"
+
+namespace quarvel {
+
+// out(x, j) = ((-2 a_x . b_j) + |a_x|^2) + |b_j|^2: one blocked product, then the squared row
+// norms of a across the columns, then those of b down the rows. The squared distance up to
+// rounding; may come out slightly negative.
+template <typename A, typename B, typename Out>
+void expanded_squared_distances(const A& a, const B& b, Out& out) {
+  out.noalias() = (-2.0f * a) * b.transpose();
+  out.colwise() += a.rowwise().squaredNorm();
+  out.rowwise() += b.rowwise().squaredNorm().transpose();
+}
+
+// First assignment from the expanded formula, ties to the lowest cluster. Rebuilds the three
+// list tables with one (empty) list per centroid; member lists come out in point order.
+// Counts nothing: the ring driver adds n * k itself.
+void initialize(const point_matrix& points, const point_matrix& centroids, ball_labels& labels,
+                index_lists& cluster_members, index_lists& cluster_neighbors,
+                float_lists& member_dists);
+
+// Means of the clusters that changed (all of them in iteration 1); an empty recomputed
+// cluster goes to the origin. The others keep their row of old_centroids.
+point_matrix update_centroids(const point_matrix& points, const index_lists& cluster_members,
+                              std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
+                              std::uint32_t iteration, const point_matrix& old_centroids);
+// OUT result (k x d, distinct from old_centroids).
+void update_centroids_into(const point_matrix& points, const index_lists& cluster_members,
+                           std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
+                           std::uint32_t iteration, const point_matrix& old_centroids,
+                           point_matrix& result);
+
+// Member distances and radius of every changed cluster (all in iteration 1), one count per
+// member measured. INOUT member_dists, radii, distance_count.
+void update_radius(const point_matrix& points, const index_lists& cluster_members,
+                   const point_matrix& centroids, float_lists& member_dists,
+                   cluster_floats& radii, const cluster_flags& changed, std::uint32_t iteration,
+                   distance_counter& distance_count, std::uint32_t k);
+
+// Iteration 1: the square root of the expanded formula (not clamped, so an entry may be
+// NaN). Later: an entry still at least 2 * radii[row] + both shifts becomes a lower bound,
+// the rest are measured exactly. Row i is decided by the radius of cluster i alone, so the
+// matrix is not symmetric. Counts nothing: the drivers add k * k per iteration themselves.
+void cal_centers_dist(const point_matrix& centroids, std::uint32_t iteration, std::uint32_t k,
+                      const cluster_floats& radii, const cluster_floats& shifts,
+                      point_matrix& center_dists);
+
+// Cluster i first, then every cluster c with center_dists(i, c) != 0 and
+// 2 * radii[i] - center_dists(i, c) >= 0: the survivors of previous (its first entry, the
+// cluster itself, skipped) in their order, then the new ones in index order.
+// The _Ring form then sorts by distance with LessSort (equal distances in no set order).
+std::vector<Neighbor> get_sorted_neighbors_Ring(const cluster_floats& radii,
+                                                const point_matrix& center_dists,
+                                                std::uint32_t i, std::uint32_t k,
+                                                const std::vector<std::uint32_t>& previous);
+std::vector<Neighbor> get_sorted_neighbors_noRing(const cluster_floats& radii,
+                                                  const point_matrix& center_dists,
+                                                  std::uint32_t i, std::uint32_t k,
+                                                  const std::vector<std::uint32_t>& previous);
+// OUT neighbors; seen is scratch of any size. Sorted or not as asked.
+void collect_neighbors(const cluster_floats& radii, const point_matrix& center_dists,
+                       std::uint32_t i, std::uint32_t k, const std::vector<std::uint32_t>& previous,
+                       bool sorted, std::vector<Neighbor>& neighbors,
+                       std::vector<unsigned char>& seen);
+
+// The m x (r + 1) distances of the m points of ring r (stored at rings[r - 1]) to rows 0..r
+// of neighbor_centroids: the cluster's own centroid and its r nearest neighbours.
+// Counts nothing: the ring driver adds (r + 1) * m.
+point_matrix cal_ring_dist_Ring(std::uint32_t r, std::uint32_t m, std::uint32_t d,
+                                const point_matrix& points, const point_matrix& neighbor_centroids,
+                                const index_lists& rings);
+
+// out(p, c) for the first m points of ring and c = 0..r, as above.
+template <typename Out>
+void ring_distances_into(std::uint32_t r, std::uint32_t m, std::uint32_t d,
+                         const point_matrix& points, const point_matrix& neighbor_centroids,
+                         const std::vector<std::uint32_t>& ring, Out& out) {
+  const std::size_t p_step = static_cast<std::size_t>(points.rows());
+  const std::size_t c_step = static_cast<std::size_t>(neighbor_centroids.rows());
+  for (std::uint32_t p = 0; p < m; ++p) {
+    const float* x = points.data() + ring[p];
+    for (std::uint32_t c = 0; c <= r; ++c)
+      out(p, c) = distance(x, p_step, neighbor_centroids.data() + c, c_step, d);
+  }
+}
+
+// Converged when tolerance >= the root mean square of the row shifts (Lloyd's measure); never
+// for different shapes or no rows (NaN). Prints nothing.
+bool check_convergence(const point_matrix& new_centroids, const point_matrix& old_centroids,
+                       float tolerance);
+// The same with a scratch vector the caller keeps.
+bool check_convergence(const point_matrix& new_centroids, const point_matrix& old_centroids,
+                       float tolerance, std::vector<float>& scratch);
+
+// OUT shifts[i] := distance between row i of after and row i of before.
+void centroid_shift_vector(const point_matrix& after, const point_matrix& before,
+                           cluster_floats& shifts);
+
+}  // namespace quarvel
+
+#endif

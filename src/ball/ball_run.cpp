@@ -1,0 +1,78 @@
+#include "ball/ball_run.h"
+
+#include <Rcpp.h>
+
+#include <algorithm>
+#include <ostream>
+
+namespace quarvel {
+
+ball_run::ball_run(const point_matrix& pts, point_matrix seeds)
+    : points(pts),
+      n(static_cast<std::uint32_t>(pts.rows())),
+      d(static_cast<std::uint32_t>(pts.cols())),
+      k(static_cast<std::uint32_t>(seeds.rows())),
+      new_centroids(point_matrix::Zero(seeds.rows(), pts.cols())),
+      centroids(std::move(seeds)),
+      center_dists(point_matrix::Zero(k, k)),
+      neighbor_centroids(point_matrix::Zero(k, d)),
+      labels(ball_labels::Zero(n)),
+      radii(cluster_floats::Zero(k)),
+      shifts(cluster_floats::Zero(k)),
+      changed(cluster_flags::Constant(k, false)),
+      prev_changed(cluster_flags::Constant(k, false)) {
+  initialize(points, centroids, labels, snapshot, cluster_neighbors, member_dists);
+  members = snapshot;
+  neighbors.reserve(k);
+  previous_.reserve(k);
+}
+
+std::size_t ball_run::open_cluster(std::uint32_t i, bool sorted) {
+  collect_neighbors(radii, center_dists, i, k, cluster_neighbors[i], sorted, neighbors, seen_);
+  const std::size_t m = neighbors.size();
+  // All members on the centroid (or none): nothing can be closer to another centroid, and
+  // the old neighbour list is kept as it is.
+  if (radii[i] == 0.0f) return 0;
+
+  std::vector<std::uint32_t>& list = cluster_neighbors[i];
+  previous_ = list;
+  list.clear();
+  for (const Neighbor& nb : neighbors) list.push_back(nb.index);
+  neighbor_count += static_cast<std::uint32_t>(m);
+
+  if (previous_ == list) {
+    bool any_moved = false;
+    for (std::uint32_t c : list) any_moved = any_moved || prev_changed[c];
+    // Same neighbours, and neither they nor the cluster moved: every member keeps its place.
+    if (!any_moved) return 0;
+  }
+  for (std::size_t j = 0; j < m; ++j)
+    neighbor_centroids.row(static_cast<Eigen::Index>(j)) = new_centroids.row(neighbors[j].index);
+  return m;
+}
+
+void ball_run::move_point(std::uint32_t x, std::uint32_t i, std::uint32_t target) {
+  const std::uint32_t from = static_cast<std::uint32_t>(labels[x]);
+  changed[i] = true;
+  changed[target] = true;
+  std::vector<std::uint32_t>& old_list = members[from];
+  const auto at = std::find(old_list.begin(), old_list.end(), x);
+  if (at != old_list.end()) old_list.erase(at);
+  members[target].push_back(x);
+  labels[x] = static_cast<int>(target);
+}
+
+void ball_run::print_statistics(const char* header, std::clock_t start, std::clock_t end) const {
+  // Time per round in the clock's own ticks, as (ticks / 1000) * 1000 / iterations; with no
+  // iteration this divides by zero and prints inf or nan.
+  const double per_round =
+      (static_cast<double>(end - start) / 1000.0) * 1000.0 / static_cast<double>(iteration);
+  Rcpp::Rcout << header << std::endl;
+  Rcpp::Rcout << "k                :                  ||" << k << std::endl;
+  Rcpp::Rcout << "iterations       :                  ||" << iteration << std::endl;
+  Rcpp::Rcout << "The number of calculating distance: ||" << distance_count << std::endl;
+  Rcpp::Rcout << "The number of neighbors:            ||" << neighbor_count << std::endl;
+  Rcpp::Rcout << "Time per round:                     ||" << per_round << std::endl;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,88 @@
+// What the two Ball k-means drivers share: the state of one run, the iteration loop and the
+// first steps of the pass over a cluster (neighbour list, skip tests, neighbour centroids).
+// The drivers differ only in how they pick and measure the members of a processed cluster.
+#ifndef QUARVEL_BALL_RUN_H
+#define QUARVEL_BALL_RUN_H
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "ball/ball_routines.h"
+#include "ball/ball_types.h"
+
+namespace quarvel {
+
+class ball_run {
+ public:
+  // Takes the seeds, makes the first assignment and the first membership. Counts nothing.
+  ball_run(const point_matrix& points, point_matrix seeds);
+
+  // The iteration loop; pass(i) is called for every cluster in every completed iteration.
+  // A limit of 0 or less runs no iteration.
+  template <typename Pass>
+  void iterate(int max_iter, float tol, bool count_center_dists, Pass&& pass);
+
+  // Neighbour list of cluster i, then the tests that pass the cluster over. Returns the
+  // length m of the new list (neighbour_centroids rows 0..m-1 filled), or 0 when the cluster
+  // is passed over: radius 0, or the same neighbours as before and none of them changed.
+  std::size_t open_cluster(std::uint32_t i, bool sorted);
+
+  // Moves point x, a member of the snapshot of processed cluster i, to cluster target.
+  void move_point(std::uint32_t x, std::uint32_t i, std::uint32_t target);
+
+  // The six statistics lines, headed by the header line.
+  void print_statistics(const char* header, std::clock_t start, std::clock_t end) const;
+
+  const point_matrix& points;
+  const std::uint32_t n, d, k;
+  point_matrix new_centroids, centroids;
+  point_matrix center_dists;
+  point_matrix neighbor_centroids;  // k x d; rows 0..m-1 belong to the cluster being processed
+  ball_labels labels;
+  index_lists members;   // working membership, changed as points move
+  index_lists snapshot;  // membership at the start of the iteration
+  index_lists cluster_neighbors;
+  float_lists member_dists;
+  cluster_floats radii, shifts;
+  cluster_flags changed, prev_changed;
+  distance_counter distance_count = 0;
+  std::uint32_t neighbor_count = 0;
+  std::uint32_t iteration = 0;
+  std::vector<Neighbor> neighbors;  // the list being built for the current cluster
+
+ private:
+  std::vector<unsigned char> seen_;
+  std::vector<std::uint32_t> previous_;
+  std::vector<float> shift_scratch_;
+};
+
+template <typename Pass>
+void ball_run::iterate(int max_iter, float tol, bool count_center_dists, Pass&& pass) {
+  if (max_iter <= 0) return;
+  prev_changed = changed;
+  for (;;) {
+    snapshot = members;
+    ++iteration;
+    // `changed` still holds the previous pass's flags: only those clusters get new means and
+    // new member distances (iteration 1 recomputes them all).
+    update_centroids_into(points, snapshot, k, d, changed, iteration, centroids, new_centroids);
+    if (check_convergence(new_centroids, centroids, tol, shift_scratch_)) break;
+    centroid_shift_vector(new_centroids, centroids, shifts);
+    centroids = new_centroids;
+    // The whole k x k matrix is charged even though carried bounds are not measured.
+    if (count_center_dists) distance_count += static_cast<std::uint32_t>(k * k);
+    update_radius(points, snapshot, new_centroids, member_dists, radii, changed, iteration,
+                  distance_count, k);
+    cal_centers_dist(new_centroids, iteration, k, radii, shifts, center_dists);
+    changed.setConstant(false);
+    for (std::uint32_t i = 0; i < k; ++i) pass(i);
+    if (iteration == static_cast<std::uint32_t>(max_iter)) break;
+    prev_changed = changed;
+  }
+}
+
+}  // namespace quarvel
+
+#endif
