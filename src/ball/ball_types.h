@@ -12,11 +12,10 @@
 
 #include "core/distance.h"
 #include "core/float_rows.h"
+#include "core/point_matrix.h"
 
 namespace quarvel {
 
-// n x d (or k x d) floats stored column by column; one point or centroid per row.
-using point_matrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic>;
 // Per point, the 0-based cluster index (Ball keeps its own, separate from labels_t).
 using ball_labels = Eigen::Matrix<int, Eigen::Dynamic, 1>;
 // One float per cluster: radii, shifts.

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "util/point_matrix.h"
+#include "core/point_matrix.h"
 
 namespace quarvel {
 

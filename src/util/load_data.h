@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "util/point_matrix.h"
+#include "core/point_matrix.h"
 
 namespace quarvel {
 
