@@ -70,8 +70,14 @@ The starting centroids are settled once, before any algorithm runs
 algorithm reads them from the same file. Lloyd's algorithm, the reference
 for the fraction and partition columns, is always run, first. With the
 default \code{tol = 0} every run goes on until no centroid moves, so exact
-algorithms end in the same partition; a \code{FALSE} in
-\code{same_as_lloyd} then points to a fault. The elapsed time is that of
+algorithms normally end in the same partition. They can part ways only at
+an exact tie: when a point is, in single precision, exactly as far from
+two centroids, Lloyd's brute force takes the lower-numbered one while the
+bound-based algorithms keep the point where it is; on large data this
+happens now and then, and the runs then settle in slightly different
+partitions (with nearly equal \code{tot.withinss}). Ball k-means computes
+its first distances with the expanded formula, whose rounding differs, and
+can take another path for the same reason. The elapsed time is that of
 the native call alone; use \code{times} to take the median of several runs.
 }
 \examples{
