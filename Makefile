@@ -31,7 +31,7 @@ test: install
 
 check: deps
 	rm -rf check && mkdir -p check
-	cd check && $(R) CMD build .. && _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual quarvel_*.tar.gz
+	cd check && env -u R_LIBS $(R) CMD build .. && env -u R_LIBS _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual quarvel_*.tar.gz
 
 clean:
 	rm -rf $(LIB) check src/*/*.o src/*.so
