@@ -206,6 +206,31 @@ test_that("a run the machine cannot hold is an R error, and R carries on", {
   }
 })
 
+test_that("R errors raised inside a routine unwind its native frames", {
+  # A coercion warning made an error, or caught by tryCatch, and an R allocation that fails
+  # leave by a long jump. They must still be R errors with the native tables released (the
+  # valgrind run checks that nothing is lost) and R's generator in working order.
+  long_path <- file.path(withr::local_tempdir(), "a-path-longer-than-any-short-string.csv")
+  empty <- centroid_file(character(0))
+  for (routine in names(registered_routines())) {
+    symbol <- paste0("_quarvel_cpp_", routine, "_kmeans")
+    run <- function(data, k = 2L, init = long_path)
+      .Call(symbol, data, k, 0, 0L, init, 0L, FALSE, PACKAGE = "quarvel")
+    withr::with_options(list(warn = 2), expect_error(
+      run(x4 + 1i), "(converted from warning) imaginary parts discarded in coercion", fixed = TRUE))
+    got <- tryCatch(run(x4 + 1i), warning = identity)
+    expect_s3_class(got, "warning")
+    # Room for the centroid tables but not for the 3e6 x 10 centroid matrix R receives.
+    limit <- mem.maxVSize()
+    withr::defer(mem.maxVSize(limit))
+    mem.maxVSize(max(100, ceiling(gc()[2, 2]) + 60))
+    expect_error(run(matrix(0, 1, 10), k = 3e6L, init = empty), "memory")
+    mem.maxVSize(limit)
+    set.seed(5); a <- run(x4, init = "random")
+    set.seed(5); expect_identical(run(x4, init = "random"), a)
+  }
+})
+
 test_that("pipes and devices as centroid files are not read, so nothing blocks or grows", {
   skip_on_os("windows")
   skip_if(Sys.which("timeout") == "" || Sys.which("mkfifo") == "", "needs timeout and mkfifo")
