@@ -7,7 +7,11 @@ LIB     ?= $(CURDIR)/.rlib
 export R_LIBS := $(LIB):$(R_LIBS)
 export MAKEFLAGS += -j$(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup deps install test demo check bench clean
+# `make fuzz` runs each fuzz target for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= centroid_file
+
+.PHONY: setup deps install test demo check bench clean sanitize valgrind fuzz
 
 setup: install demo
 
@@ -28,5 +32,17 @@ check: deps
 	rm -rf check && mkdir -p check
 	cd check && $(R) CMD build .. && _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual quarvel_*.tar.gz
 
+# The test suite against a build instrumented with AddressSanitizer and UBSan (.rlib-asan).
+sanitize: deps
+	bash tools/sanitize/run.sh
+
+# The test suite in R under valgrind memcheck, against the normal build.
+valgrind: install
+	bash tools/valgrind/run.sh
+
+# libFuzzer over the text readers (tools/fuzz/).
+fuzz:
+	bash tools/fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(LIB) check src/*/*.o src/*.so
+	rm -rf $(LIB) check src/*/*.o src/*.so .rlib-asan .build-asan .fuzz
