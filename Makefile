@@ -18,9 +18,11 @@ setup: install demo
 deps:
 	$(RSCRIPT) tools/install_deps.R
 
+# --preclean: objects left in src/ by another build (roxygen2 compiles without NDEBUG, and
+# then Rcpp aborts R instead of raising an error on a bad argument) are never reused.
 install: deps
 	mkdir -p $(LIB)
-	$(R) CMD INSTALL --no-multiarch --library=$(LIB) .
+	+$(R) CMD INSTALL --preclean --no-multiarch --library=$(LIB) .
 
 demo:
 	$(RSCRIPT) tools/demo.R

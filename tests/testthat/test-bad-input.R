@@ -11,12 +11,12 @@ same_as_double <- function(data) function(fit, args, routine) {
   args$data <- data
   expect_identical(fit, call_routine_captured(routine, args)$value)
 }
-nan_point_in_cluster_1 <- function(row) function(fit, args, routine) {
+unplaceable_rows_in_cluster_1 <- function(row) function(fit, args, routine) {
   # The cluster vector is recomputed in double: a point whose distances are all NaN or
   # infinite keeps index 0.
   expect_identical(fit$cluster[row], rep(1L, length(row)))
 }
-silent_iterations <- function(iterations) function(fit, args, routine) {
+iterations_are <- function(iterations) function(fit, args, routine) {
   expect_identical(fit$iterations, iterations)
 }
 lloyd_fit <- function(centroids, iterations, distances) function(fit) {
@@ -45,12 +45,12 @@ test_that("every registered routine gives a result or a clear R error on every b
     # data: values
     bad_input_case("NA and NaN values", data = rbind(c(0, 0), c(10, 10), c(NA, 5), c(NaN, 11)),
                    max_iter = 1L, tol = -1,
-                   expect = gives_result(check = nan_point_in_cluster_1(3:4)),
+                   expect = gives_result(check = unplaceable_rows_in_cluster_1(3:4)),
                    # The NaN points join the cluster of the point before them (cluster 2),
                    # whose mean turns NaN in x; no distance to it is ever smaller again.
                    exact = list(lloyd = lloyd_fit(rbind(c(0, 0), c(NaN, f32(26 / 3))), 1L, 16))),
     bad_input_case("infinite values", data = rbind(c(0, 0), c(0, 1), c(Inf, 10), c(10, -Inf)),
-                   expect = gives_result(check = nan_point_in_cluster_1(3:4))),
+                   expect = gives_result(check = unplaceable_rows_in_cluster_1(3:4))),
     bad_input_case("values beyond the float range", data = rbind(c(0, 0), c(0, 1), c(1e300, 0), c(-1e300, 0)),
                    expect = gives_result()),
     # data: shapes
@@ -108,28 +108,28 @@ test_that("every registered routine gives a result or a clear R error on every b
                    exact = list(lloyd = lloyd_fit(rbind(c(0, 0), c(10, 10), matrix(0, 4, 2)), 0L, 24))),
     # max_iter
     bad_input_case("max_iter = 0", max_iter = 0L,
-                   expect = gives_result(output = NA, check = silent_iterations(0L)),
+                   expect = gives_result(output = NA, check = iterations_are(0L)),
                    exact = list(lloyd = lloyd_fit(x4[1:2, ], 0L, 8))),
     bad_input_case("negative max_iter", max_iter = -7L,
-                   expect = gives_result(output = NA, check = silent_iterations(0L)), ball = survives(),
+                   expect = gives_result(output = NA, check = iterations_are(0L)), ball = survives(),
                    exact = list(lloyd = lloyd_fit(x4[1:2, ], 0L, 8))),
     bad_input_case("NA max_iter (the smallest integer)", max_iter = NA_integer_,
-                   expect = gives_result(output = NA, check = silent_iterations(0L)), ball = survives()),
+                   expect = gives_result(output = NA, check = iterations_are(0L)), ball = survives()),
     bad_input_case("the largest max_iter", max_iter = .Machine$integer.max,
                    expect = gives_result(output = "^Convergence at iteration: [0-9]+$")),
     bad_input_case("max_iter of length 2", max_iter = 1:2,
                    expect = gives_error("Expecting a single value: [extent=2].")),
     # tol
     bad_input_case("NaN tol never converges", tol = NaN,
-                   expect = gives_result(output = NA, check = silent_iterations(5L))),
+                   expect = gives_result(output = NA, check = iterations_are(5L))),
     bad_input_case("negative tol never converges", tol = -1,
-                   expect = gives_result(output = NA, check = silent_iterations(5L))),
+                   expect = gives_result(output = NA, check = iterations_are(5L))),
     bad_input_case("infinite tol converges at once", tol = Inf,
                    expect = gives_result(output = "^Convergence at iteration: 1$",
-                                         check = silent_iterations(1L))),
+                                         check = iterations_are(1L))),
     bad_input_case("tol beyond the float range is infinite", tol = 1e300,
                    expect = gives_result(output = "^Convergence at iteration: 1$",
-                                         check = silent_iterations(1L))),
+                                         check = iterations_are(1L))),
     bad_input_case("tol as a list", tol = list(0),
                    expect = gives_error("Not compatible with requested type: [type=list; target=double].")),
     # init: paths that name no readable file
