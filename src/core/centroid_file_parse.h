@@ -45,9 +45,10 @@ std::size_t parse_centroid_line(const std::string& line, std::vector<T>& values)
 // Reads the first k lines of the stream, character by character, into rows; widths[i] is
 // the number of values line i held, of which row i keeps only the first `keep`. Returns the
 // number of values that failed to convert. Nothing past line k is read, and no whole line is
-// ever held, so a file of one enormous line costs no more than the values kept from it. The
-// pieces come out exactly as parse_centroid_line cuts them: a comma always closes a piece,
-// the end of a line closes one only when it holds a character (a trailing comma adds nothing).
+// ever held, so a file of one enormous line costs no more than the values kept from it and
+// its longest value. The pieces come out exactly as parse_centroid_line cuts them: a comma
+// always closes a piece, the end of a line closes one only when it holds a character (a
+// trailing comma adds nothing).
 template <typename T>
 std::size_t parse_centroid_stream(std::istream& in, int k, std::size_t keep,
                                   std::vector<std::vector<T>>& rows,
@@ -63,6 +64,7 @@ std::size_t parse_centroid_stream(std::istream& in, int k, std::size_t keep,
     if (traits::eq_int_type(buf->sgetc(), traits::eof())) break;
     std::vector<T> row;
     std::size_t width = 0, raw = 0;
+    bool ends_at_nul = false;
     piece.clear();
     for (;;) {
       const traits::int_type ch = buf->sbumpc();
@@ -79,10 +81,14 @@ std::size_t parse_centroid_stream(std::istream& in, int k, std::size_t keep,
         }
         piece.clear();
         raw = 0;
+        ends_at_nul = false;
         if (line_end) break;
       } else {
         ++raw;
-        if (ch != '"') piece.push_back(traits::to_char_type(ch));
+        // The conversion reads the piece only up to its first NUL byte, so nothing after one
+        // is kept: a zero-filled or sparse file costs no memory however large it is.
+        if (ch != '"' && !ends_at_nul) piece.push_back(traits::to_char_type(ch));
+        if (ch == '\0') ends_at_nul = true;
       }
     }
     rows.push_back(std::move(row));
