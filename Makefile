@@ -7,16 +7,22 @@ LIB     ?= $(CURDIR)/.rlib
 export R_LIBS := $(LIB):$(R_LIBS)
 export MAKEFLAGS += -j$(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup deps install test demo docs check bench clean
+# `make fuzz` runs each fuzz target for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= centroid_file
+
+.PHONY: setup deps install test demo docs check bench clean sanitize valgrind fuzz
 
 setup: install demo
 
 deps:
 	$(RSCRIPT) tools/install_deps.R
 
+# --preclean: objects left in src/ by another build (roxygen2 compiles without NDEBUG, and
+# then Rcpp aborts R instead of raising an error on a bad argument) are never reused.
 install: deps
 	mkdir -p $(LIB)
-	$(R) CMD INSTALL --no-multiarch --library=$(LIB) .
+	+$(R) CMD INSTALL --preclean --no-multiarch --library=$(LIB) .
 
 demo:
 	$(RSCRIPT) tools/demo.R
@@ -33,5 +39,17 @@ check: deps
 	rm -rf check && mkdir -p check
 	cd check && env -u R_LIBS $(R) CMD build .. && env -u R_LIBS _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual quarvel_*.tar.gz
 
+# The test suite against a build instrumented with AddressSanitizer and UBSan (.rlib-asan).
+sanitize: deps
+	bash tools/sanitize/run.sh
+
+# The test suite in R under valgrind memcheck, against the normal build.
+valgrind: install
+	bash tools/valgrind/run.sh
+
+# libFuzzer over the text readers (tools/fuzz/).
+fuzz:
+	bash tools/fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf $(LIB) check src/*/*.o src/*.so
+	rm -rf $(LIB) check src/*/*.o src/*.so .rlib-asan .build-asan .fuzz

@@ -25,7 +25,8 @@
 #'   random number generator, so \code{set.seed()} makes runs reproducible),
 #'   \code{"sequential"} (the first k points), or the path of a text file of
 #'   starting centroids, one centroid per line with comma-separated values.
-#'   A file that cannot be opened prints "File is not opened" and leaves all
+#'   A file that cannot be opened, and a path that is not a regular file (a
+#'   directory, a pipe, a device), prints "File is not opened" and leaves all
 #'   centroids at the origin; a line whose number of values differs from
 #'   \code{ncol(data)} is an error.
 #' @param int_option An integer that no routine reads; kept for interface
@@ -48,6 +49,10 @@
 #' force, so a run that converges in iteration t counts \eqn{n k t} distances.
 #' On convergence it returns the centroids the final assignment was computed
 #' against. A cluster that loses all its members moves to the origin.
+#'
+#' A run whose tables would need more memory than the machine has is refused
+#' before anything is allocated, with an error of class
+#' \code{"quarvel::memory_request_error"} naming k, n, d and the bytes asked for.
 #'
 #' @examples
 #' x <- as.matrix(iris[, 1:4])

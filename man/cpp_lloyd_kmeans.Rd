@@ -23,7 +23,8 @@ negative value never converges.}
 random number generator, so \code{set.seed()} makes runs reproducible),
 \code{"sequential"} (the first k points), or the path of a text file of
 starting centroids, one centroid per line with comma-separated values.
-A file that cannot be opened prints "File is not opened" and leaves all
+A file that cannot be opened, and a path that is not a regular file (a
+directory, a pipe, a device), prints "File is not opened" and leaves all
 centroids at the origin; a line whose number of values differs from
 \code{ncol(data)} is an error.}
 
@@ -64,6 +65,10 @@ each centroid to the mean of its members and reassigns every point by brute
 force, so a run that converges in iteration t counts \eqn{n k t} distances.
 On convergence it returns the centroids the final assignment was computed
 against. A cluster that loses all its members moves to the origin.
+
+A run whose tables would need more memory than the machine has is refused
+before anything is allocated, with an error of class
+\code{"quarvel::memory_request_error"} naming k, n, d and the bytes asked for.
 }
 \examples{
 x <- as.matrix(iris[, 1:4])

@@ -3,6 +3,7 @@
 #include "binding/result_list.h"
 #include "binding/routines.h"
 #include "core/assign.h"
+#include "core/memory_guard.h"
 #include "core/rng_scope.h"
 #include "core/seeding.h"
 #include "core/steps.h"
@@ -16,6 +17,12 @@ Rcpp::List cpp_lloyd_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max
   const std::size_t n = points.rows(), d = points.cols();
   const float tol_f = static_cast<float>(tol);
   check_run_shape(n, k, init);
+  // The tables below, plus the points already read and the centroid matrix and cluster
+  // vector R will receive.
+  check_memory_request("Lloyd k-means", n, k, d,
+                       {table_of<float>(n, d), table_of<float>(k, d), table_of<float>(k, d),
+                        table_of<float>(k, 2), table_of<int>(n), table_of<int>(k),
+                        table_of<float>(k), table_of<double>(k, d), table_of<int>(n)});
 
   float_rows centroids(k, d), new_centroids(k, d), stats(k, 2);
   labels_t labels(n, 0);

@@ -4,9 +4,13 @@
 #include "binding/registration.h"
 #include "binding/routines.h"
 #include "binding/test_routines.h"
+#include "binding/unwind_guard.h"
 
 // Arguments are converted last first, so that with several bad arguments the error names
-// the one converted first (return_cluster, then int_option, init, max_iter, tol, k, data).
+// the one converted first (return_cluster, then int_option, init, max_iter, tol, k, data);
+// each conversion is a statement of its own so that the order does not rest on the order in
+// which a compiler evaluates function arguments. R's coercions run under unwind protection
+// (binding/unwind_guard.h), since their warnings may leave by a long jump.
 // BEGIN_RCPP / END_RCPP turn every C++ exception into an R error raised through stop().
 #define QUARVEL_DEFINE_WRAPPER(name)                                                            \
   extern "C" SEXP _quarvel_cpp_##name##_kmeans(SEXP dataSEXP, SEXP kSEXP, SEXP tolSEXP,           \
@@ -15,15 +19,15 @@
     BEGIN_RCPP                                                                                    \
     Rcpp::RObject rcpp_result_gen;                                                                \
     Rcpp::RNGScope rcpp_rngScope_gen;                                                             \
-    Rcpp::traits::input_parameter<bool>::type return_cluster(return_clusterSEXP);                 \
-    Rcpp::traits::input_parameter<int>::type int_option(int_optionSEXP);                          \
-    Rcpp::traits::input_parameter<std::string>::type init(initSEXP);                              \
-    Rcpp::traits::input_parameter<int>::type max_iter(max_iterSEXP);                              \
-    Rcpp::traits::input_parameter<double>::type tol(tolSEXP);                                     \
-    Rcpp::traits::input_parameter<int>::type k(kSEXP);                                            \
-    Rcpp::traits::input_parameter<Rcpp::NumericMatrix>::type data(dataSEXP);                      \
-    rcpp_result_gen =                                                                             \
-        Rcpp::wrap(cpp_##name##_kmeans(data, k, tol, max_iter, init, int_option, return_cluster)); \
+    const bool return_cluster = quarvel::scalar_argument<bool>(return_clusterSEXP);               \
+    const int int_option = quarvel::scalar_argument<int>(int_optionSEXP);                         \
+    std::string init = Rcpp::as<std::string>(initSEXP);                                           \
+    const int max_iter = quarvel::scalar_argument<int>(max_iterSEXP);                             \
+    const double tol = quarvel::scalar_argument<double>(tolSEXP);                                 \
+    const int k = quarvel::scalar_argument<int>(kSEXP);                                           \
+    Rcpp::NumericMatrix data(quarvel::coerce_protected(dataSEXP, REALSXP, false));                \
+    rcpp_result_gen = Rcpp::wrap(                                                                 \
+        cpp_##name##_kmeans(data, k, tol, max_iter, std::move(init), int_option, return_cluster)); \
     return rcpp_result_gen;                                                                       \
     END_RCPP                                                                                      \
   }

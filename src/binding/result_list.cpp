@@ -1,12 +1,18 @@
 #include "binding/result_list.h"
 
+#include <algorithm>
+
+#include "binding/unwind_guard.h"
+
 namespace quarvel {
 
 Rcpp::NumericMatrix rows_to_matrix(const float_rows& table) {
   const std::size_t r = table.rows();
   if (r == 0) return Rcpp::NumericMatrix(0, 0);
   const std::size_t d = table.cols();
-  Rcpp::NumericMatrix out(static_cast<int>(r), static_cast<int>(d));
+  Rcpp::NumericMatrix out(
+      allocate_matrix_protected(REALSXP, static_cast<int>(r), static_cast<int>(d)));
+  std::fill(out.begin(), out.end(), 0.0);
   for (std::size_t i = 0; i < r; ++i)
     for (std::size_t j = 0; j < d; ++j) out(i, j) = static_cast<double>(table(i, j));
   return out;
@@ -26,7 +32,7 @@ Rcpp::List make_result_list(const Rcpp::NumericMatrix& data, const Rcpp::Numeric
   const R_xlen_t kc = centroids.nrow();
   const double* x = data.begin();
   const double* c = centroids.begin();
-  Rcpp::IntegerVector cluster(n);
+  Rcpp::IntegerVector cluster(allocate_protected(INTSXP, n));
   for (R_xlen_t i = 0; i < n; ++i) {
     double best = R_PosInf;
     int index = 0;

@@ -9,18 +9,24 @@
 #include <vector>
 
 #include "core/centroid_file_parse.h"
+#include "core/input_file.h"
 
 namespace quarvel {
 
 template <typename T>
 void read_kplus_plus_centroids(std::string path, float_rows& centroids, int k) {
-  std::ifstream in(path);
+  std::ifstream in;
+  open_regular_file(path, in);
   if (!in.is_open()) {
     Rcpp::Rcout << "File is not opened" << std::endl;
     return;
   }
+  // A row is kept only up to the table's width; the widths still count every value, so a
+  // line of a million values costs d floats and is reported with its true length.
+  const std::size_t d = centroids.cols();
   std::vector<std::vector<T>> rows;
-  const std::size_t failures = parse_centroid_stream<T>(in, k, rows);
+  std::vector<std::size_t> widths;
+  const std::size_t failures = parse_centroid_stream<T>(in, k, d, rows, widths);
   for (std::size_t f = 0; f < failures; ++f) REprintf("Exception in centroid reading\n");
 
   // k comes from the caller, the table's height from its allocation; a k above it would
@@ -28,12 +34,11 @@ void read_kplus_plus_centroids(std::string path, float_rows& centroids, int k) {
   if (rows.size() > centroids.rows())
     throw std::length_error("centroid file '" + path + "': " + std::to_string(rows.size()) +
                             " rows read for a table of " + std::to_string(centroids.rows()));
-  const std::size_t d = centroids.cols();
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].size() != d) {
+    if (widths[i] != d) {
       std::ostringstream msg;
-      msg << "centroid file '" << path << "': line " << (i + 1) << " holds " << rows[i].size()
-          << " value" << (rows[i].size() == 1 ? "" : "s") << " but the data has " << d
+      msg << "centroid file '" << path << "': line " << (i + 1) << " holds " << widths[i]
+          << " value" << (widths[i] == 1 ? "" : "s") << " but the data has " << d
           << " column" << (d == 1 ? "" : "s") << "; every centroid line must hold exactly "
           << d << " comma-separated numbers.";
       throw std::invalid_argument(msg.str());

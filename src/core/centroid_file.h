@@ -9,7 +9,8 @@
 namespace quarvel {
 
 // INOUT centroids: rows 0..k-1 are replaced by the first k lines of the file at path.
-// A file that cannot be opened prints "File is not opened" and leaves the table as it was;
+// A file that cannot be opened, and a path that names no regular file (a directory, a pipe,
+// a device), prints "File is not opened" and leaves the table as it was;
 // each value that fails to convert prints "Exception in centroid reading" on the error
 // console. A row read with a number of values other than the table's width is an error,
 // raised before the table is touched, since the drivers would otherwise read past it.

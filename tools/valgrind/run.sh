@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs the whole test suite in R under valgrind memcheck against the package installed in
+# .rlib. Fails on a failing test, on any memcheck error and on any block definitely lost.
+# R's own allocations are still reachable at exit and are not reported; no suppression is
+# needed on this machine (R 4.2, valgrind 3.19). Should R's own noise ever appear, add a
+# narrow entry to tools/valgrind/quarvel.supp (named after the R function it covers).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash tools/ensure_tools.sh 'command -v valgrind' valgrind
+options="--error-exitcode=3 --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite"
+if [ -s tools/valgrind/quarvel.supp ]; then options="$options --suppressions=tools/valgrind/quarvel.supp"; fi
+R -d "valgrind $options" --vanilla --no-echo -f tools/run_tests.R
