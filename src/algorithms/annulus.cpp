@@ -14,6 +14,12 @@ struct annulus_search : no_search_tables {
   // The second-closest index is kept in 16 bits.
   static constexpr long long max_clusters = 65536;
 
+  static std::vector<table_size> tables(std::size_t n, long long k, std::size_t d) {
+    const long long rows = static_cast<long long>(n);
+    return {table_of<std::uint16_t>(rows), table_of<float>(rows), table_of<keyed_index>(k),
+            table_of<float>(1, static_cast<long long>(d))};
+  }
+
   explicit annulus_search(const bound_run& run)
       : second_(run.n, 1),
         point_norm_(run.n),
@@ -76,6 +82,6 @@ struct annulus_search : no_search_tables {
 
 Rcpp::List cpp_annulus_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_iter,
                               std::string init, int /*int_option*/, bool return_cluster) {
-  return run_bound_kmeans<single_bound<annulus_search>>(data, k, tol, max_iter, init,
+  return run_bound_kmeans<single_bound<annulus_search>>("Annulus k-means", data, k, tol, max_iter, init,
                                                         return_cluster);
 }

@@ -14,6 +14,13 @@ class elkan_bounds {
  public:
   static constexpr long long max_clusters = no_cluster_limit;
 
+  static std::vector<table_size> tables(std::size_t n, long long k, std::size_t) {
+    const long long rows = static_cast<long long>(n);
+    // Upper bounds, the n x k lower bounds, the k x k half distances; the stale flags are bits.
+    return {table_of<float>(rows), table_of<float>(rows, k), table_of<float>(k, k),
+            table_of<char>(rows / 8 + 1)};
+  }
+
   explicit elkan_bounds(const bound_run& run)
       : upper_(run.n, float_max),
         lower_(static_cast<long long>(run.n), static_cast<long long>(run.k)),
@@ -88,5 +95,5 @@ class elkan_bounds {
 
 Rcpp::List cpp_elkan_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_iter,
                             std::string init, int /*int_option*/, bool return_cluster) {
-  return run_bound_kmeans<elkan_bounds>(data, k, tol, max_iter, init, return_cluster);
+  return run_bound_kmeans<elkan_bounds>("Elkan k-means", data, k, tol, max_iter, init, return_cluster);
 }

@@ -13,6 +13,10 @@ struct exponion_search {
   // Labels pass through 16 bits, as in the Annulus driver.
   static constexpr long long max_clusters = 65536;
 
+  static std::vector<table_size> tables(std::size_t, long long k, std::size_t) {
+    return {table_of<keyed_index>(k, k)};
+  }
+
   explicit exponion_search(const bound_run& run)
       : k_(run.k),
         lists_(checked_table_size(static_cast<long long>(run.k), static_cast<long long>(run.k))) {}
@@ -63,6 +67,6 @@ struct exponion_search {
 
 Rcpp::List cpp_exponion_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_iter,
                                std::string init, int /*int_option*/, bool return_cluster) {
-  return run_bound_kmeans<single_bound<exponion_search>>(data, k, tol, max_iter, init,
+  return run_bound_kmeans<single_bound<exponion_search>>("Exponion k-means", data, k, tol, max_iter, init,
                                                          return_cluster);
 }

@@ -11,6 +11,8 @@ namespace {
 struct hamerly_search : no_search_tables {
   static constexpr long long max_clusters = no_cluster_limit;
 
+  static std::vector<table_size> tables(std::size_t, long long, std::size_t) { return {}; }
+
   explicit hamerly_search(const bound_run&) {}
 
   // Every other centroid in index order. l is not reset first: a point that stays keeps
@@ -32,6 +34,6 @@ struct hamerly_search : no_search_tables {
 
 Rcpp::List cpp_hamerly_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_iter,
                               std::string init, int /*int_option*/, bool return_cluster) {
-  return run_bound_kmeans<single_bound<hamerly_search>>(data, k, tol, max_iter, init,
+  return run_bound_kmeans<single_bound<hamerly_search>>("Hamerly k-means", data, k, tol, max_iter, init,
                                                         return_cluster);
 }

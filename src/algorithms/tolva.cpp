@@ -12,7 +12,7 @@
 #include "binding/routines.h"
 #include "core/assign.h"
 #include "core/distance.h"
-#include "core/memory_limit.h"
+#include "core/memory_guard.h"
 #include "core/rng_scope.h"
 #include "core/seeding.h"
 #include "core/steps.h"
@@ -23,48 +23,6 @@ template void find_neighbors<float, int>(const float_rows&, float_rows&, std::ve
                                          float_rows&, std::vector<std::vector<int>>&,
                                          pair_table<float>&, pair_table<float>&,
                                          distance_counter&);
-
-namespace {
-
-std::string tolva_tables_what(long long k, long long d) {
-  std::ostringstream msg;
-  msg << "tolva k-means with k = " << k << " and d = " << d
-      << " needs two k x k x d tables (midpoints and bisector directions) plus k x k half "
-         "distances and neighbour lists";
-  return msg.str();
-}
-
-const char* const tolva_memory_hint =
-    "Their memory grows with k^2 * d; use a smaller k or fewer columns.";
-
-}  // namespace
-
-std::uint64_t check_tolva_table_bytes(long long k, long long d) {
-  if (k < 0 || d < 0) throw std::length_error("cannot create std::vector larger than max_size()");
-  const std::uint64_t top = std::numeric_limits<std::uint64_t>::max();
-  const std::uint64_t kk = static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(k);
-  // Per pair: a midpoint and a direction of d floats, one half distance, one list entry.
-  const std::uint64_t per_pair = 2 * static_cast<std::uint64_t>(d) * sizeof(float) +
-                                 sizeof(float) + sizeof(int);
-  const std::uint64_t limit = machine_memory_bytes();
-  std::ostringstream msg;
-  if (kk > top / per_pair) {
-    msg << tolva_tables_what(k, d) << ": more than " << top
-        << " bytes, beyond what any machine can address. " << tolva_memory_hint;
-    throw std::length_error(msg.str());
-  }
-  const std::uint64_t bytes = kk * per_pair;
-  if (bytes > std::numeric_limits<std::size_t>::max() || (limit > 0 && bytes > limit)) {
-    msg << tolva_tables_what(k, d) << ": " << bytes << " bytes, more than the ";
-    if (limit > 0 && bytes > limit)
-      msg << limit << " bytes of memory of this machine. ";
-    else
-      msg << "address space of this build of R. ";
-    msg << tolva_memory_hint;
-    throw std::length_error(msg.str());
-  }
-  return bytes;
-}
 
 tolva_tables::tolva_tables(long long k, long long d)
     : half_dist(k, k),
@@ -144,17 +102,16 @@ struct tolva_driver_tables {
   std::vector<float> shift;
 };
 
-// An allocation that fails in spite of the size check comes back to R as an error that says
-// what was being allocated rather than a bare std::bad_alloc.
-tolva_driver_tables make_driver_tables(std::size_t n, int k, std::size_t d, std::uint64_t bytes) {
-  try {
-    return tolva_driver_tables(n, k, d);
-  } catch (const std::bad_alloc&) {
-    std::ostringstream msg;
-    msg << "tolva k-means with k = " << k << " and d = " << d << " could not allocate its tables ("
-        << bytes << " bytes for the neighbour tables alone): out of memory. " << tolva_memory_hint;
-    throw std::runtime_error(msg.str());
-  }
+// Besides Lloyd's tables: the k x k half distances and neighbour lists, and the two k x k x d
+// tables of midpoints and bisector directions, allocated in full once per call however
+// few pairs are neighbours; memory grows with k^2 * d.
+std::vector<table_size> tolva_run_tables(std::size_t n, long long k, std::size_t d) {
+  const long long rows = static_cast<long long>(n), cols = static_cast<long long>(d);
+  return {table_of<float>(rows, cols), table_of<float>(k, cols), table_of<float>(k, cols),
+          table_of<float>(k, 3),       table_of<int>(rows),      table_of<int>(k),
+          table_of<float>(k),          table_of<float>(k, k),    table_of<float>(k),
+          table_of<int>(k, k),         table_of<float>(k * k, cols), table_of<float>(k * k, cols),
+          table_of<double>(k, cols),   table_of<int>(rows)};
 }
 
 }  // namespace
@@ -166,9 +123,9 @@ Rcpp::List cpp_tolva_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max
   const std::size_t n = points.rows(), d = points.cols();
   const float tol_f = static_cast<float>(tol);
   check_run_shape(n, k, init);
-  const std::uint64_t table_bytes = check_tolva_table_bytes(k, static_cast<long long>(d));
+  check_memory_request("tolva k-means", n, k, d, tolva_run_tables(n, k, d));
 
-  tolva_driver_tables t = make_driver_tables(n, k, d, table_bytes);
+  tolva_driver_tables t(n, k, d);
   distance_counter distance_count = 0;
   int iteration = 0;
 

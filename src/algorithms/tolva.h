@@ -12,12 +12,6 @@
 
 namespace quarvel {
 
-// Bytes of the tables whose size grows with k: the k x k x d midpoints and bisector
-// directions, the k x k half distances and room for k neighbours in each of the k lists.
-// Fails, before anything is allocated, with a message naming k, d and the bytes when the
-// count does not fit in 64 bits or is more than the machine's memory.
-std::uint64_t check_tolva_table_bytes(long long k, long long d);
-
 // Everything find_neighbors writes, allocated once per call at full size.
 struct tolva_tables {
   tolva_tables(long long k, long long d);

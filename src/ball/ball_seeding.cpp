@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/input_file.h"
 #include "core/seeding.h"
 
 namespace quarvel {
@@ -87,7 +88,9 @@ void parse_ball_centroids(std::istream& in, point_matrix& centroids, const std::
 point_matrix load_centroids(std::string path, int k, int d) {
   if (k < 0 || d < 0) throw std::length_error("cannot create std::vector larger than max_size()");
   point_matrix centroids = point_matrix::Zero(k, d);
-  std::ifstream in(path);
+  // Only regular files are read: a pipe or a device would block or never end.
+  std::ifstream in;
+  open_regular_file(path, in);
   if (!in) return centroids;
   parse_ball_centroids(in, centroids, path);
   return centroids;

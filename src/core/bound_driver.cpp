@@ -14,3 +14,14 @@ void check_cluster_limit(int k, long long max_clusters) {
 }
 
 }  // namespace quarvel
+
+namespace quarvel {
+
+std::vector<table_size> bound_run_tables(std::size_t n, long long k, std::size_t d) {
+  const long long rows = static_cast<long long>(n), cols = static_cast<long long>(d);
+  return {table_of<float>(rows, cols),   table_of<float>(k, cols), table_of<float>(k, cols),
+          table_of<int>(rows),           table_of<int>(k),         table_of<float>(k),
+          table_of<float>(k),            table_of<double>(k, cols), table_of<int>(rows)};
+}
+
+}  // namespace quarvel

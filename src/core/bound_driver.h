@@ -5,6 +5,7 @@
 // bounds and search tables and provides:
 //
 //   static constexpr long long max_clusters;       largest k it supports
+//   static std::vector<table_size> tables(n, k, d); the tables it will allocate
 //   explicit Algorithm(const bound_run&);           allocates its tables, once per call
 //   void pair(i, j, dist, half);                    sees every centroid pair of the iteration
 //   void prepare(const bound_run&);                 per-iteration tables, after the pairs
@@ -27,6 +28,7 @@
 #include "core/assign.h"
 #include "core/centroid_pairs.h"
 #include "core/float_rows.h"
+#include "core/memory_guard.h"
 #include "core/rng_scope.h"
 #include "core/seeding.h"
 #include "core/steps.h"
@@ -64,14 +66,27 @@ struct bound_run {
 // Rejects a k above what the algorithm's index types can hold, before any table is built.
 void check_cluster_limit(int k, long long max_clusters);
 
+// The tables of a bound-based run besides the algorithm's own: the point table, both
+// centroid tables, labels, per-cluster counts, movements and half-gaps, and the result.
+std::vector<table_size> bound_run_tables(std::size_t n, long long k, std::size_t d);
+
 template <class Algorithm>
-Rcpp::List run_bound_kmeans(const Rcpp::NumericMatrix& data, int k, double tol, int max_iter,
-                            const std::string& init, bool return_cluster) {
+void check_bound_run_memory(const char* routine, std::size_t n, long long k, std::size_t d) {
+  std::vector<table_size> tables = bound_run_tables(n, k, d);
+  for (const table_size& t : Algorithm::tables(n, k, d)) tables.push_back(t);
+  check_memory_request(routine, n, k, d, tables);
+}
+
+template <class Algorithm>
+Rcpp::List run_bound_kmeans(const char* routine, const Rcpp::NumericMatrix& data, int k,
+                            double tol, int max_iter, const std::string& init,
+                            bool return_cluster) {
   driver_rng_scope rng;
   const float_rows points = matrix_to_rows(data);
   const float tol_f = static_cast<float>(tol);
   check_run_shape(points.rows(), k, init);
   check_cluster_limit(k, Algorithm::max_clusters);
+  check_bound_run_memory<Algorithm>(routine, points.rows(), k, points.cols());
 
   bound_run run(points, k);
   Algorithm algorithm(run);

@@ -46,6 +46,7 @@ inline candidate offer_candidate(float delta, float& u, float& l) {
 // else u(i) is made exact, and only if the test still fails does Search look further:
 //
 //   static constexpr long long max_clusters;
+//   static std::vector<table_size> tables(n, k, d);       what it will allocate
 //   explicit Search(const bound_run&);
 //   void pair(...); void prepare(const bound_run&);       (see bound_driver.h)
 //   int search(bound_run&, std::size_t i, int a, float& u, float& l);
@@ -55,6 +56,12 @@ template <class Search>
 class single_bound {
  public:
   static constexpr long long max_clusters = Search::max_clusters;
+
+  static std::vector<table_size> tables(std::size_t n, long long k, std::size_t d) {
+    std::vector<table_size> out = Search::tables(n, k, d);
+    out.push_back(table_of<float>(static_cast<long long>(n), 2));  // upper and lower bounds
+    return out;
+  }
 
   explicit single_bound(const bound_run& run)
       : upper_(run.n, float_max), lower_(run.n, 0.0f), search_(run) {}

@@ -65,7 +65,7 @@ std::string human_bytes(std::size_t bytes) {
 
 }  // namespace
 
-std::size_t requested_bytes(std::initializer_list<table_size> tables) {
+std::size_t requested_bytes(const std::vector<table_size>& tables) {
   std::size_t total = 0;
   for (const table_size& t : tables) {
     if (t.rows <= 0 || t.cols <= 0) continue;
@@ -88,6 +88,11 @@ std::size_t memory_limit_bytes() {
 
 void check_memory_request(const char* routine, std::size_t n, long long k, std::size_t d,
                           std::initializer_list<table_size> tables) {
+  check_memory_request(routine, n, k, d, std::vector<table_size>(tables));
+}
+
+void check_memory_request(const char* routine, std::size_t n, long long k, std::size_t d,
+                          const std::vector<table_size>& tables) {
   const std::size_t limit = memory_limit_bytes();
   const std::size_t bytes = requested_bytes(tables);
   if (limit == 0 || bytes <= limit) return;

@@ -12,6 +12,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace quarvel {
 
@@ -41,7 +42,7 @@ class memory_request_error : public std::bad_alloc {
 
 // Total bytes of the tables, saturating at the largest size_t. A negative size counts as
 // nothing: the table's own constructor rejects it with the standard length error.
-std::size_t requested_bytes(std::initializer_list<table_size> tables);
+std::size_t requested_bytes(const std::vector<table_size>& tables);
 
 // The most one call may hold: the machine's physical memory, or the memory limit of the
 // control group the process runs in when that is lower. 0 when it cannot be told, and then
@@ -54,6 +55,8 @@ std::size_t memory_limit_bytes();
 // memory_limit_bytes(); the message names the routine, k, n, d and the bytes asked for.
 void check_memory_request(const char* routine, std::size_t n, long long k, std::size_t d,
                           std::initializer_list<table_size> tables);
+void check_memory_request(const char* routine, std::size_t n, long long k, std::size_t d,
+                          const std::vector<table_size>& tables);
 
 }  // namespace quarvel
 

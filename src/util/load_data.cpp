@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/input_file.h"
+
 namespace quarvel {
 
 namespace {
@@ -39,8 +41,10 @@ std::string plural(long long n, const char* word) {
 }
 
 std::ifstream open_data_file(const std::string& path) {
-  std::ifstream in(path);
-  if (!in.is_open()) throw std::invalid_argument("cannot open data file '" + path + "'");
+  std::ifstream in;
+  open_regular_file(path, in);
+  if (!in.is_open())
+    throw std::invalid_argument("cannot open data file '" + path + "' (missing, unreadable, or not a regular file)");
   return in;
 }
 

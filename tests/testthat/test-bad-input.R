@@ -99,7 +99,8 @@ test_that("every registered routine gives a result or a clear R error on every b
     bad_input_case("k > n, sequential", k = 5L,
                    expect = gives_error("`k` = 5 is larger than the number of points (4)")),
     bad_input_case("k > n, random", k = 5L, init = "random",
-                   expect = gives_error("`k` = 5 is larger than the 4 points \"random\" seeding picks from")),
+                   expect = gives_error("`k` = 5 is larger than the 4 points \"random\" seeding picks from"),
+                   ball = gives_error("`k` = 5 is larger than the number of points (4); Ball k-means needs k <= n.")),
     bad_input_case("the largest k, sequential", k = .Machine$integer.max,
                    expect = gives_error("is larger than the number of points (4)")),
     bad_input_case("k > n from a centroid file", k = 6L, max_iter = 0L,
@@ -115,8 +116,10 @@ test_that("every registered routine gives a result or a clear R error on every b
                    exact = list(lloyd = lloyd_fit(x4[1:2, ], 0L, 8))),
     bad_input_case("NA max_iter (the smallest integer)", max_iter = NA_integer_,
                    expect = gives_result(output = NA, check = iterations_are(0L)), ball = survives()),
+    # Ball k-means prints no convergence message.
     bad_input_case("the largest max_iter", max_iter = .Machine$integer.max,
-                   expect = gives_result(output = "^Convergence at iteration: [0-9]+$")),
+                   expect = gives_result(output = "^Convergence at iteration: [0-9]+$"),
+                   ball = gives_result(output = NA)),
     bad_input_case("max_iter of length 2", max_iter = 1:2,
                    expect = gives_error("Expecting a single value: [extent=2].")),
     # tol
@@ -126,10 +129,12 @@ test_that("every registered routine gives a result or a clear R error on every b
                    expect = gives_result(output = NA, check = iterations_are(5L))),
     bad_input_case("infinite tol converges at once", tol = Inf,
                    expect = gives_result(output = "^Convergence at iteration: 1$",
-                                         check = iterations_are(1L))),
+                                         check = iterations_are(1L)),
+                   ball = gives_result(output = NA, check = iterations_are(1L))),
     bad_input_case("tol beyond the float range is infinite", tol = 1e300,
                    expect = gives_result(output = "^Convergence at iteration: 1$",
-                                         check = iterations_are(1L))),
+                                         check = iterations_are(1L)),
+                   ball = gives_result(output = NA, check = iterations_are(1L))),
     bad_input_case("tol as a list", tol = list(0),
                    expect = gives_error("Not compatible with requested type: [type=list; target=double].")),
     # init: paths that name no readable file
@@ -198,9 +203,16 @@ test_that("a run the machine cannot hold is an R error, and R carries on", {
   for (routine in names(registered_routines())) {
     got <- call_routine_captured(routine, list(matrix(0, 1, 1000), .Machine$integer.max, 0, 0L,
                                                empty, 0L, FALSE))
-    expect_s3_class(got$value, "quarvel::memory_request_error")
-    expect_match(conditionMessage(got$value),
-                 "k = 2147483647 clusters, n = 1 points and d = 1000 columns needs .*; use a smaller k")
+    # Annulus and Exponion cap k lower still, and Ball k-means needs k <= n whatever the seeds.
+    if (routine %in% c("annulus", "exponion")) {
+      expect_match(conditionMessage(got$value), "above the 65536 clusters this algorithm supports")
+    } else if (routine == "ball") {
+      expect_match(conditionMessage(got$value), "Ball k-means needs k <= n")
+    } else {
+      expect_s3_class(got$value, "quarvel::memory_request_error")
+      expect_match(conditionMessage(got$value),
+                   "k = 2147483647 clusters, n = 1 points and d = 1000 columns needs .*; use a smaller k")
+    }
     fit <- call_routine_captured(routine, bad_input_defaults())$value
     expect_identical(dim(fit$centroids), c(2L, 2L))
   }
@@ -221,11 +233,14 @@ test_that("R errors raised inside a routine unwind its native frames", {
     got <- tryCatch(run(x4 + 1i), warning = identity)
     expect_s3_class(got, "warning")
     # Room for the centroid tables but not for the 3e6 x 10 centroid matrix R receives.
-    limit <- mem.maxVSize()
-    withr::defer(mem.maxVSize(limit))
-    mem.maxVSize(max(100, ceiling(gc()[2, 2]) + 60))
-    expect_error(run(matrix(0, 1, 10), k = 3e6L, init = empty), "memory")
-    mem.maxVSize(limit)
+    # (Annulus and Exponion cap k at 65,536, and Ball k-means needs k <= n.)
+    if (!routine %in% c("annulus", "exponion", "ball")) {
+      limit <- mem.maxVSize()
+      withr::defer(mem.maxVSize(limit))
+      mem.maxVSize(max(100, ceiling(gc()[2, 2]) + 60))
+      expect_error(run(matrix(0, 1, 10), k = 3e6L, init = empty), "memory")
+      mem.maxVSize(limit)
+    }
     set.seed(5); a <- run(x4, init = "random")
     set.seed(5); expect_identical(run(x4, init = "random"), a)
   }
@@ -245,7 +260,8 @@ test_that("pipes and devices as centroid files are not read, so nothing blocks o
     "for (routine in commandArgs(TRUE)[-1]) for (path in c(commandArgs(TRUE)[1], '/dev/zero', '/dev/urandom')) {",
     "  out <- capture.output(fit <- tryCatch(.Call(paste0('_quarvel_cpp_', routine, '_kmeans'),",
     "    rbind(c(0, 0), c(1, 1)), 2L, 0, 0L, path, 0L, FALSE), error = function(e) conditionMessage(e)))",
-    "  cat(routine, path, if (is.list(fit)) 'result' else fit, out, sep = ' | ', fill = TRUE)",
+    "  cat(routine, path, if (is.list(fit)) 'result' else fit, out, sep = ' | ')",
+    "  cat('\\n')",
     "}"), script)
   routines <- names(registered_routines())
   command <- paste(c(shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script), shQuote(fifo),

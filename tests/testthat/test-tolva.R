@@ -183,12 +183,12 @@ test_that("tolva ends in Lloyd's clustering from the same seeds with fewer dista
 test_that("neighbour tables beyond the machine's memory are a clear R error and R goes on", {
   # Both are refused before any table is sized, so the one-line seed file is never read.
   seeds <- centroid_file("0")
-  expect_error(cpp_tolva_kmeans(matrix(0, 2, 100), 1000000L, 0, 5L, seeds, 0L, FALSE),
-               "k = 1000000 and d = 100 .*808000000000000 bytes")
-  err <- tryCatch(cpp_tolva_kmeans(matrix(0, 1, 8), .Machine$integer.max, 0, 5L, seeds, 0L, FALSE),
+  # 10^12 pairs of two 100-float rows: 8 * 10^14 bytes for those tables alone.
+  err <- tryCatch(cpp_tolva_kmeans(matrix(0, 2, 100), 1000000L, 0, 5L, seeds, 0L, FALSE),
                   error = identity)
-  expect_match(conditionMessage(err), "k = 2147483647 and d = 8 .*more than 18446744073709551615 bytes")
-  expect_s3_class(err, "std::length_error")
+  expect_s3_class(err, "quarvel::memory_request_error")
+  expect_match(conditionMessage(err),
+               "^tolva k-means with k = 1000000 clusters, n = 2 points and d = 100 columns needs 8[0-9]{14} bytes")
   expect_error(cpp_tolva_kmeans(matrix(0, 2, 1), -1L, 0, 5L, "sequential", 0L, FALSE),
                "cannot create std::vector larger than max_size()", fixed = TRUE)
   fit <- run_quiet(cpp_tolva_kmeans, as.matrix(iris[, 1:4]), 3L, 0, 100L, "sequential", 0L, TRUE)
