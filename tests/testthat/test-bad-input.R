@@ -280,30 +280,47 @@ test_that("pipes and devices as centroid files are not read, so nothing blocks o
   }
 })
 
-# The R front door (a stats::kmeans-like function) must answer the same inputs. When it lands,
-# set `front_door` to its name; every row then runs, expecting a result or a clear R error,
-# and can be sharpened into gives_result() / gives_error() rows with its own messages.
-front_door <- NULL
+# The front door, qkmeans(), answers the same inputs with errors that name the argument.
 front_door_cases <- list(
-  list(name = "NA values", x = rbind(c(0, 0), c(NA, 1), c(10, 10)), centers = 2),
-  list(name = "0 rows", x = matrix(numeric(0), 0, 2), centers = 1),
-  list(name = "0 columns", x = matrix(numeric(0), 3, 0), centers = 2),
-  list(name = "character data", x = matrix(letters[1:6], 3), centers = 2),
-  list(name = "a list", x = list(1, 2), centers = 1),
-  list(name = "k = 0", x = x4, centers = 0),
-  list(name = "NA k", x = x4, centers = NA),
-  list(name = "k > n", x = x4, centers = 5),
-  list(name = "the largest k", x = x4, centers = .Machine$integer.max),
-  list(name = "NA iter.max", x = x4, centers = 2, iter.max = NA),
-  list(name = "negative iter.max", x = x4, centers = 2, iter.max = -1)
+  list(name = "NA values", args = list(x = rbind(c(0, 0), c(NA, 1), c(10, 10)), k = 2),
+       msg = "`x` has missing (NA) or NaN values in row 2"),
+  list(name = "NaN values", args = list(x = rbind(c(0, 0), c(NaN, 1), c(10, 10)), k = 2),
+       msg = "`x` has missing (NA) or NaN values in row 2"),
+  list(name = "infinite values", args = list(x = rbind(c(0, 0), c(Inf, 1), c(10, 10)), k = 2),
+       msg = "`x` has infinite values in row 2"),
+  list(name = "0 rows", args = list(x = matrix(numeric(0), 0, 2), k = 1), msg = "`x` has no rows"),
+  list(name = "0 columns", args = list(x = matrix(numeric(0), 3, 0), k = 2),
+       msg = "`x` has no columns"),
+  list(name = "character data", args = list(x = matrix(letters[1:6], 3), k = 2),
+       msg = "`x` must be numeric, not a character matrix"),
+  list(name = "a list", args = list(x = list(1, 2), k = 1),
+       msg = "`x` must be a numeric matrix or a data frame of numeric columns"),
+  list(name = "k = 0", args = list(x = x4, k = 0), msg = "`k` = 0 is outside 1..4"),
+  list(name = "NA k", args = list(x = x4, k = NA), msg = "`k` must be a single whole number"),
+  list(name = "k > n", args = list(x = x4, k = 5), msg = "`k` = 5 is outside 1..4"),
+  list(name = "the largest k", args = list(x = x4, k = .Machine$integer.max),
+       msg = "`k` = 2147483647 is outside 1..4"),
+  list(name = "NA max_iter", args = list(x = x4, k = 2, max_iter = NA),
+       msg = "`max_iter` must be a single whole number of iterations, at least 1 (got NA)"),
+  list(name = "negative max_iter", args = list(x = x4, k = 2, max_iter = -1),
+       msg = "`max_iter` must be a single whole number of iterations, at least 1 (got -1)"),
+  list(name = "fractional max_iter", args = list(x = x4, k = 2, max_iter = 2.5),
+       msg = "(got 2.5)"),
+  list(name = "NaN tol", args = list(x = x4, k = 2, tol = NaN),
+       msg = "`tol` must be a single finite number >= 0 (got NaN)"),
+  list(name = "negative tol", args = list(x = x4, k = 2, tol = -1), msg = "(got -1)"),
+  list(name = "infinite tol", args = list(x = x4, k = 2, tol = Inf), msg = "(got Inf)"),
+  list(name = "a missing centroid file", args = list(x = x4, k = 2, init = "/no/such/file.csv"),
+       msg = "names no existing centroid file"),
+  list(name = "an init matrix of the wrong shape", args = list(x = x4, k = 2, init = matrix(0, 3, 2)),
+       msg = "`init` has 3 rows but `k` = 2")
 )
 
-test_that("the front door gives a result or a clear R error on every bad input", {
-  skip_if(is.null(front_door), "no front-door function registered in the campaign yet")
-  fun <- get(front_door, envir = asNamespace("quarvel"))
-  for (case in front_door_cases) {
-    got <- tryCatch(run_quiet(function() do.call(fun, case[-1])), error = identity)
-    if (inherits(got, "error")) expect_true(nzchar(conditionMessage(got)), label = case$name)
-    else expect_true(is.list(got), label = case$name)
+test_that("the front door gives a clear R error naming the argument for every bad input", {
+  for (case in front_door_cases) for (algorithm in names(registered_routines())) {
+    got <- tryCatch(run_quiet(function() do.call(qkmeans, c(case$args, algorithm = algorithm))),
+                    error = identity)
+    expect_s3_class(got, "error")
+    expect_match(conditionMessage(got), case$msg, fixed = TRUE, label = paste(case$name, algorithm))
   }
 })
