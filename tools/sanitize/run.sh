@@ -17,7 +17,7 @@ asan=$(g++ -print-file-name=libasan.so)
 
 rm -rf "$build" "$lib"
 mkdir -p "$build/quarvel" "$lib" "$logs"
-cp -r DESCRIPTION NAMESPACE R src man "$build/quarvel/"
+cp -r DESCRIPTION NAMESPACE configure cleanup R src man "$build/quarvel/"
 find "$build/quarvel/src" \( -name '*.o' -o -name '*.so' \) -delete
 R_MAKEVARS_USER=$root/tools/sanitize/Makevars MAKEFLAGS="-j$(nproc)" \
   R CMD INSTALL --no-test-load --no-multiarch --library="$lib" "$build/quarvel" > "$build/install.log" 2>&1 \
