@@ -7,7 +7,7 @@ LIB     ?= $(CURDIR)/.rlib
 export R_LIBS := $(LIB):$(R_LIBS)
 export MAKEFLAGS += -j$(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup deps install test demo check bench clean
+.PHONY: setup deps install test demo check bench bench-quick bench-deps golden clean
 
 setup: install demo
 
@@ -27,6 +27,23 @@ test: install
 check: deps
 	rm -rf check && mkdir -p check
 	cd check && $(R) CMD build .. && _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual quarvel_*.tar.gz
+
+# Benchmarks (not part of the tests): its optional peers and data sets go to a library of
+# their own, tried once and left out when they cannot be had.
+BENCH_LIB ?= $(CURDIR)/.rlib-bench
+bench-deps:
+	mkdir -p $(BENCH_LIB)
+	R_LIBS=$(BENCH_LIB):$(R_LIBS) $(RSCRIPT) bench/install_deps.R
+
+bench: install bench-deps
+	R_LIBS=$(BENCH_LIB):$(R_LIBS) $(RSCRIPT) bench/run.R $(BENCH_ARGS)
+
+bench-quick: install bench-deps
+	R_LIBS=$(BENCH_LIB):$(R_LIBS) $(RSCRIPT) bench/run.R --quick $(BENCH_ARGS)
+
+# Records the golden outputs of routines that have none yet (tools/record_golden.R).
+golden: install
+	$(RSCRIPT) tools/record_golden.R $(GOLDEN_ARGS)
 
 clean:
 	rm -rf $(LIB) check src/*/*.o src/*.so
