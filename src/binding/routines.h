@@ -21,6 +21,8 @@ QUARVEL_ROUTINES(QUARVEL_DECLARE_DRIVER)
 // Entry points used only by the test suite to reach native building blocks directly. They
 // are registered but not exported from the R namespace. X(symbol, number of arguments);
 // each is declared in binding/test_routines.h.
-#define QUARVEL_TEST_ROUTINES(X)
+#define QUARVEL_TEST_ROUTINES(X)      \
+  X(quarvel_test_nearest_kernels, 4) \
+  X(quarvel_test_squared_bound, 1)
 
 #endif

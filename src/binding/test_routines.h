@@ -5,6 +5,8 @@
 #include <Rinternals.h>
 
 extern "C" {
+SEXP quarvel_test_nearest_kernels(SEXP points, SEXP centroids, SEXP start_best, SEXP start_chosen);
+SEXP quarvel_test_squared_bound(SEXP best);
 }
 
 #endif

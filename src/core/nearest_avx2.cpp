@@ -1,0 +1,69 @@
+// The blocked kernel with AVX2: a block of eight lanes is one register. Compiled for AVX2
+// through function attributes only, and called only after the processor has been found to
+// have it (find_nearest_kernel). No fused multiply-add: the attribute does not enable FMA,
+// and the package is compiled with -ffp-contract=off besides.
+#include "core/nearest_kernels.h"
+#ifdef QUARVEL_AVX2_KERNEL
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "core/centroid_blocks.h"
+
+#define QUARVEL_LANES_TARGET __attribute__((target("avx2")))
+
+namespace {
+
+struct lanes {
+  static const int tile = 4;
+  typedef __m256 v;
+  QUARVEL_LANES_TARGET static v zero() { return _mm256_setzero_ps(); }
+  QUARVEL_LANES_TARGET static v load(const float* p) { return _mm256_loadu_ps(p); }
+  QUARVEL_LANES_TARGET static v set1(float a) { return _mm256_set1_ps(a); }
+  QUARVEL_LANES_TARGET static v sub(v a, v b) { return _mm256_sub_ps(a, b); }
+  QUARVEL_LANES_TARGET static v mul(v a, v b) { return _mm256_mul_ps(a, b); }
+  QUARVEL_LANES_TARGET static v add(v a, v b) { return _mm256_add_ps(a, b); }
+  QUARVEL_LANES_TARGET static bool any_less(v a, v b) {
+    return _mm256_movemask_ps(_mm256_cmp_ps(a, b, _CMP_LT_OQ)) != 0;
+  }
+  // Lanes at or past `used`, and NaN roots, become +inf, which is never below best, never
+  // the smallest unless all are, and never equal to a finite smallest root.
+  QUARVEL_LANES_TARGET static int first_smallest_root(v sq, std::size_t used, float& best) {
+    const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    const __m256 index = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
+    __m256 r = _mm256_sqrt_ps(sq);
+    const __m256 ok = _mm256_and_ps(_mm256_cmp_ps(r, r, _CMP_ORD_Q),
+                                    _mm256_cmp_ps(index, _mm256_set1_ps(static_cast<float>(used)), _CMP_LT_OQ));
+    r = _mm256_blendv_ps(inf, r, ok);
+    __m256 m = _mm256_min_ps(r, _mm256_permute2f128_ps(r, r, 1));
+    m = _mm256_min_ps(m, _mm256_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm256_min_ps(m, _mm256_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+    const float smallest = _mm256_cvtss_f32(m);
+    if (!(best > smallest)) return -1;
+    best = smallest;
+    return __builtin_ctz(static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(r, m, _CMP_EQ_OQ))));
+  }
+};
+
+#include "core/nearest_kernel.inc"
+
+}  // namespace
+
+#undef QUARVEL_LANES_TARGET
+
+namespace quarvel {
+namespace kernels {
+__attribute__((target("avx2"))) void nearest_avx2(const float* points, std::size_t n, std::size_t d,
+                                                  const float* blocks, std::size_t k, int* chosen,
+                                                  float* best) {
+  nearest_all(points, n, d, blocks, k, chosen, best);
+}
+bool have_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+}  // namespace kernels
+}  // namespace quarvel
+#endif

@@ -1,0 +1,80 @@
+// The blocked kernel on plain arrays of lanes: any compiler, any processor. Compilers
+// usually turn the lane loops into vector instructions; either way every lane is rounded as
+// the scalar loop rounds it.
+#include <cmath>
+#include <cstddef>
+
+#include "core/centroid_blocks.h"
+#include "core/nearest_kernels.h"
+
+#define QUARVEL_LANES_TARGET
+
+namespace {
+
+struct lanes {
+  static const int tile = 4;
+  struct v {
+    float f[quarvel::centroid_block_width];
+  };
+  static v zero() {
+    v r;
+    for (float& x : r.f) x = 0.0f;
+    return r;
+  }
+  static v load(const float* p) {
+    v r;
+    for (std::size_t l = 0; l < quarvel::centroid_block_width; ++l) r.f[l] = p[l];
+    return r;
+  }
+  static v set1(float a) {
+    v r;
+    for (float& x : r.f) x = a;
+    return r;
+  }
+  static v sub(const v& a, const v& b) {
+    v r;
+    for (std::size_t l = 0; l < quarvel::centroid_block_width; ++l) r.f[l] = a.f[l] - b.f[l];
+    return r;
+  }
+  static v mul(const v& a, const v& b) {
+    v r;
+    for (std::size_t l = 0; l < quarvel::centroid_block_width; ++l) r.f[l] = a.f[l] * b.f[l];
+    return r;
+  }
+  static v add(const v& a, const v& b) {
+    v r;
+    for (std::size_t l = 0; l < quarvel::centroid_block_width; ++l) r.f[l] = a.f[l] + b.f[l];
+    return r;
+  }
+  static bool any_less(const v& a, const v& b) {
+    bool any = false;
+    for (std::size_t l = 0; l < quarvel::centroid_block_width; ++l) any |= a.f[l] < b.f[l];
+    return any;
+  }
+  static int first_smallest_root(const v& sq, std::size_t used, float& best) {
+    int lane = -1;
+    for (std::size_t l = 0; l < used; ++l) {
+      const float dist = std::sqrt(sq.f[l]);
+      if (best > dist) {
+        lane = static_cast<int>(l);
+        best = dist;
+      }
+    }
+    return lane;
+  }
+};
+
+#include "core/nearest_kernel.inc"
+
+}  // namespace
+
+#undef QUARVEL_LANES_TARGET
+
+namespace quarvel {
+namespace kernels {
+void nearest_portable(const float* points, std::size_t n, std::size_t d, const float* blocks,
+                      std::size_t k, int* chosen, float* best) {
+  nearest_all(points, n, d, blocks, k, chosen, best);
+}
+}  // namespace kernels
+}  // namespace quarvel
