@@ -25,26 +25,22 @@ struct lanes {
   QUARVEL_LANES_TARGET static v sub(v a, v b) { return _mm256_sub_ps(a, b); }
   QUARVEL_LANES_TARGET static v mul(v a, v b) { return _mm256_mul_ps(a, b); }
   QUARVEL_LANES_TARGET static v add(v a, v b) { return _mm256_add_ps(a, b); }
-  QUARVEL_LANES_TARGET static bool any_less(v a, v b) {
-    return _mm256_movemask_ps(_mm256_cmp_ps(a, b, _CMP_LT_OQ)) != 0;
+  QUARVEL_LANES_TARGET static v root(v a) { return _mm256_sqrt_ps(a); }
+  QUARVEL_LANES_TARGET static unsigned equal(v a, v b) {
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(a, b, _CMP_EQ_OQ)));
   }
-  // Lanes at or past `used`, and NaN roots, become +inf, which is never below best, never
-  // the smallest unless all are, and never equal to a finite smallest root.
-  QUARVEL_LANES_TARGET static int first_smallest_root(v sq, std::size_t used, float& best) {
-    const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
-    const __m256 index = _mm256_setr_ps(0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f);
-    __m256 r = _mm256_sqrt_ps(sq);
-    const __m256 ok = _mm256_and_ps(_mm256_cmp_ps(r, r, _CMP_ORD_Q),
-                                    _mm256_cmp_ps(index, _mm256_set1_ps(static_cast<float>(used)), _CMP_LT_OQ));
-    r = _mm256_blendv_ps(inf, r, ok);
-    __m256 m = _mm256_min_ps(r, _mm256_permute2f128_ps(r, r, 1));
+  // min_ps(a, m) is a < m ? a : m, lane by lane.
+  QUARVEL_LANES_TARGET static v keep_min(v a, v m) { return _mm256_min_ps(a, m); }
+  QUARVEL_LANES_TARGET static float smallest(v a) {
+    __m256 m = _mm256_min_ps(a, _mm256_permute2f128_ps(a, a, 1));
     m = _mm256_min_ps(m, _mm256_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
     m = _mm256_min_ps(m, _mm256_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
-    const float smallest = _mm256_cvtss_f32(m);
-    if (!(best > smallest)) return -1;
-    best = smallest;
-    return __builtin_ctz(static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(r, m, _CMP_EQ_OQ))));
+    return _mm256_cvtss_f32(m);
   }
+  QUARVEL_LANES_TARGET static unsigned below(v a, v b) {
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(a, b, _CMP_LT_OQ)));
+  }
+  QUARVEL_LANES_TARGET static void store(float* p, v a) { _mm256_storeu_ps(p, a); }
 };
 
 #include "core/nearest_kernel.inc"

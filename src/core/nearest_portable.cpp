@@ -3,6 +3,7 @@
 // the scalar loop rounds it.
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "core/centroid_blocks.h"
 #include "core/nearest_kernels.h"
@@ -46,21 +47,33 @@ struct lanes {
     for (std::size_t l = 0; l < quarvel::centroid_block_width; ++l) r.f[l] = a.f[l] + b.f[l];
     return r;
   }
-  static bool any_less(const v& a, const v& b) {
-    bool any = false;
-    for (std::size_t l = 0; l < quarvel::centroid_block_width; ++l) any |= a.f[l] < b.f[l];
-    return any;
+  static v root(const v& a) {
+    v r;
+    for (std::size_t l = 0; l < quarvel::centroid_block_width; ++l) r.f[l] = std::sqrt(a.f[l]);
+    return r;
   }
-  static int first_smallest_root(const v& sq, std::size_t used, float& best) {
-    int lane = -1;
-    for (std::size_t l = 0; l < used; ++l) {
-      const float dist = std::sqrt(sq.f[l]);
-      if (best > dist) {
-        lane = static_cast<int>(l);
-        best = dist;
-      }
-    }
-    return lane;
+  static unsigned equal(const v& a, const v& b) {
+    unsigned mask = 0;
+    for (std::size_t l = 0; l < quarvel::centroid_block_width; ++l) mask |= static_cast<unsigned>(a.f[l] == b.f[l]) << l;
+    return mask;
+  }
+  static v keep_min(const v& a, const v& m) {
+    v r;
+    for (std::size_t l = 0; l < quarvel::centroid_block_width; ++l) r.f[l] = a.f[l] < m.f[l] ? a.f[l] : m.f[l];
+    return r;
+  }
+  static float smallest(const v& a) {
+    float m = a.f[0];
+    for (std::size_t l = 1; l < quarvel::centroid_block_width; ++l) m = a.f[l] < m ? a.f[l] : m;
+    return m;
+  }
+  static unsigned below(const v& a, const v& b) {
+    unsigned mask = 0;
+    for (std::size_t l = 0; l < quarvel::centroid_block_width; ++l) mask |= static_cast<unsigned>(a.f[l] < b.f[l]) << l;
+    return mask;
+  }
+  static void store(float* p, const v& a) {
+    for (std::size_t l = 0; l < quarvel::centroid_block_width; ++l) p[l] = a.f[l];
   }
 };
 

@@ -25,29 +25,25 @@ struct lanes {
   static v sub(v a, v b) { return {_mm_sub_ps(a.lo, b.lo), _mm_sub_ps(a.hi, b.hi)}; }
   static v mul(v a, v b) { return {_mm_mul_ps(a.lo, b.lo), _mm_mul_ps(a.hi, b.hi)}; }
   static v add(v a, v b) { return {_mm_add_ps(a.lo, b.lo), _mm_add_ps(a.hi, b.hi)}; }
-  static bool any_less(v a, v b) {
-    return _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(a.lo, b.lo), _mm_cmplt_ps(a.hi, b.hi))) != 0;
+  static v root(v a) { return {_mm_sqrt_ps(a.lo), _mm_sqrt_ps(a.hi)}; }
+  static unsigned equal(v a, v b) {
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(a.lo, b.lo)) |
+                                 (_mm_movemask_ps(_mm_cmpeq_ps(a.hi, b.hi)) << 4));
   }
-  // Lanes at or past `used`, and NaN roots, become +inf, which is never below best, never
-  // the smallest unless all are, and never equal to a finite smallest root.
-  static int first_smallest_root(v sq, std::size_t used, float& best) {
-    const __m128 inf = _mm_set1_ps(std::numeric_limits<float>::infinity());
-    const __m128 count = _mm_set1_ps(static_cast<float>(used));
-    const __m128 lo_index = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
-    const __m128 hi_index = _mm_setr_ps(4.0f, 5.0f, 6.0f, 7.0f);
-    __m128 lo = _mm_sqrt_ps(sq.lo), hi = _mm_sqrt_ps(sq.hi);
-    const __m128 lo_ok = _mm_and_ps(_mm_cmpord_ps(lo, lo), _mm_cmplt_ps(lo_index, count));
-    const __m128 hi_ok = _mm_and_ps(_mm_cmpord_ps(hi, hi), _mm_cmplt_ps(hi_index, count));
-    lo = _mm_or_ps(_mm_and_ps(lo_ok, lo), _mm_andnot_ps(lo_ok, inf));
-    hi = _mm_or_ps(_mm_and_ps(hi_ok, hi), _mm_andnot_ps(hi_ok, inf));
-    __m128 m = _mm_min_ps(lo, hi);
+  static v keep_min(v a, v m) { return {_mm_min_ps(a.lo, m.lo), _mm_min_ps(a.hi, m.hi)}; }
+  static float smallest(v a) {
+    __m128 m = _mm_min_ps(a.lo, a.hi);
     m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
     m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
-    const float smallest = _mm_cvtss_f32(m);
-    if (!(best > smallest)) return -1;
-    best = smallest;
-    const int mask = _mm_movemask_ps(_mm_cmpeq_ps(lo, m)) | (_mm_movemask_ps(_mm_cmpeq_ps(hi, m)) << 4);
-    return __builtin_ctz(static_cast<unsigned>(mask));
+    return _mm_cvtss_f32(m);
+  }
+  static unsigned below(v a, v b) {
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(a.lo, b.lo)) |
+                                 (_mm_movemask_ps(_mm_cmplt_ps(a.hi, b.hi)) << 4));
+  }
+  static void store(float* p, v a) {
+    _mm_storeu_ps(p, a.lo);
+    _mm_storeu_ps(p + 4, a.hi);
   }
 };
 

@@ -28,7 +28,7 @@ kernel_case <- function(n, d, k, seed) {
 
 test_that("every blocked kernel gives the index and distance of the scalar loop", {
   shapes <- rbind(c(1, 1, 1), c(5, 0, 3), c(7, 3, 8), c(9, 2, 9), c(13, 17, 33), c(30, 8, 16),
-                  c(3, 5, 64), c(21, 1, 7), c(11, 4, 100))
+                  c(3, 5, 64), c(21, 1, 7), c(11, 4, 100), c(6, 2, 49), c(9, 3, 300))
   has_avx2 <- file.exists("/proc/cpuinfo") && any(grepl("\\bavx2\\b", readLines("/proc/cpuinfo")))
   for (i in seq_len(nrow(shapes))) {
     cs <- kernel_case(shapes[i, 1], shapes[i, 2], shapes[i, 3], seed = i)
@@ -37,5 +37,28 @@ test_that("every blocked kernel gives the index and distance of the scalar loop"
     expect_true(all(c("portable", "single", res$in_use) %in% kernels))
     if (has_avx2) expect_true("avx2" %in% kernels)
     for (kern in kernels) expect_identical(res[[kern]], res$reference, info = paste(shapes[i, ], kern))
+  }
+})
+
+test_that("equal roots of different squared distances go to the lower index", {
+  # From the origin, `far` has the larger squared distance and `near` the smaller, yet both
+  # round to the same root 249.991409: the scalar loop keeps whichever comes first, which a
+  # search on squared distances alone would get wrong whenever `far` comes first.
+  far <- f32(c(120.754509, 218.892792))
+  near <- f32(c(118.194969, 220.285385))
+  placements <- list(c(k = 16, far = 3, near = 12), c(k = 16, far = 9, near = 10),
+                     c(k = 16, far = 10, near = 9), c(k = 300, far = 5, near = 100),
+                     c(k = 300, far = 200, near = 270), c(k = 300, far = 299, near = 0))
+  for (pl in placements) {
+    cen <- cbind(1000 + seq_len(pl[["k"]]), 1000)
+    cen[pl[["far"]] + 1, ] <- far
+    cen[pl[["near"]] + 1, ] <- near
+    pts <- matrix(0, 6, 2)
+    res <- .Call("quarvel_test_nearest_kernels", pts, cen, rep(f32(3.4028234663852886e38), 6), rep(-1L, 6))
+    first <- min(pl[["far"]], pl[["near"]])
+    expect_identical(res$reference$chosen, rep(as.integer(first), 6))
+    expect_identical(res$reference$best, rep(f32(249.991409), 6))
+    for (kern in setdiff(names(res), c("reference", "in_use")))
+      expect_identical(res[[kern]], res$reference, info = paste(c(pl, kern), collapse = " "))
   }
 })
