@@ -23,6 +23,7 @@ QUARVEL_ROUTINES(QUARVEL_DECLARE_DRIVER)
 // each is declared in binding/test_routines.h.
 #define QUARVEL_TEST_ROUTINES(X)      \
   X(quarvel_test_nearest_kernels, 4) \
-  X(quarvel_test_squared_bound, 1)
+  X(quarvel_test_squared_bound, 1)   \
+  X(quarvel_test_pair_distances, 1)
 
 #endif

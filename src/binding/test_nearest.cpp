@@ -1,5 +1,5 @@
-// Test entry points for the blocked nearest-centroid kernels: every kernel this processor can
-// run against the scalar loop of nearest_centroid, and the screen squared_bound.
+// Test entry points for the blocked kernels: every kernel this processor can run against the
+// scalar loops (nearest_centroid, distance), and the screen squared_bound.
 #include <Rcpp.h>
 
 #include <cmath>
@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "binding/result_list.h"
 #include "binding/test_routines.h"
 #include "core/assign.h"
 #include "core/centroid_blocks.h"
 #include "core/seeding.h"
+#include "core/steps.h"
 
 using namespace quarvel;
 
@@ -43,12 +45,12 @@ extern "C" SEXP quarvel_test_nearest_kernels(SEXP points_sexp, SEXP centroids_se
 
   const centroid_blocks blocks(centroids);
   for (const char* name : {"portable", "sse2", "avx2"}) {
-    const nearest_kernel kernel = find_nearest_kernel(name);
-    if (!kernel) continue;
+    const block_kernels* kernels = find_block_kernels(name);
+    if (!kernels) continue;
     std::vector<int> chosen(chosen_in.begin(), chosen_in.end());
     std::vector<float> best(n);
     for (std::size_t i = 0; i < n; ++i) best[i] = static_cast<float>(best_in[i]);
-    kernel(points.data(), n, points.cols(), blocks.data(), blocks.rows(), chosen.data(), best.data());
+    kernels->nearest(points.data(), n, points.cols(), blocks.data(), blocks.rows(), chosen.data(), best.data());
     out[name] = Rcpp::List::create(Rcpp::Named("chosen") = Rcpp::IntegerVector(chosen.begin(), chosen.end()),
                                    Rcpp::Named("best") = Rcpp::NumericVector(best.begin(), best.end()));
   }
@@ -61,7 +63,7 @@ extern "C" SEXP quarvel_test_nearest_kernels(SEXP points_sexp, SEXP centroids_se
     one_best[i] = best;
   }
   out["single"] = Rcpp::List::create(Rcpp::Named("chosen") = one_chosen, Rcpp::Named("best") = one_best);
-  out["in_use"] = std::string(default_nearest_kernel());
+  out["in_use"] = std::string(fastest_block_kernels().name);
   return out;
   END_RCPP
 }
@@ -93,5 +95,61 @@ extern "C" SEXP quarvel_test_squared_bound(SEXP best_sexp) {
       if (best > std::sqrt(s) && !(s < bound)) ++violations[i];
   }
   return violations;
+  END_RCPP
+}
+
+// (centroids): the half distances and half-gaps of centroid_half_distances and
+// centroid_half_gaps, the same computed with the scalar distance(), and, for every kernel
+// available here, the whole distance table from its distances_from against distance().
+extern "C" SEXP quarvel_test_pair_distances(SEXP centroids_sexp) {
+  BEGIN_RCPP
+  const float_rows centroids = matrix_to_rows(Rcpp::NumericMatrix(centroids_sexp));
+  const std::size_t k = centroids.rows(), d = centroids.cols();
+  const auto widen = [](const std::vector<float>& v) { return Rcpp::NumericVector(v.begin(), v.end()); };
+
+  float_rows ref_half(k, k);
+  std::vector<float> ref_gap(k, float_max);
+  float_rows ref_dist(k, k);
+  for (std::size_t i = 0; i < k; ++i) {
+    ref_half(i, i) = float_max;
+    for (std::size_t j = 0; j < k; ++j) ref_dist(i, j) = distance(centroids.row(i), centroids.row(j), d);
+    for (std::size_t j = i + 1; j < k; ++j) {
+      const float h = 0.5f * distance(centroids.row(i), centroids.row(j), d);
+      ref_half(i, j) = ref_half(j, i) = h;
+      if (h < ref_gap[i]) ref_gap[i] = h;
+      if (h < ref_gap[j]) ref_gap[j] = h;
+    }
+  }
+  Rcpp::List out;
+  out["reference"] = Rcpp::List::create(Rcpp::Named("half") = rows_to_matrix(ref_half),
+                                        Rcpp::Named("gap") = widen(ref_gap),
+                                        Rcpp::Named("count") = static_cast<double>(k * (k ? k - 1 : 0) / 2));
+
+  float_rows half(k, k);
+  std::vector<float> gap(k), gap_only(k);
+  distance_counter count = 0, count_only = 0;
+  centroid_blocks scratch;
+  centroid_half_distances(centroids, half, gap, count, scratch);
+  centroid_half_gaps(centroids, gap_only, count_only);
+  out["blocked"] = Rcpp::List::create(Rcpp::Named("half") = rows_to_matrix(half), Rcpp::Named("gap") = widen(gap),
+                                      Rcpp::Named("count") = static_cast<double>(count));
+  out["gaps_only"] = Rcpp::List::create(Rcpp::Named("gap") = widen(gap_only),
+                                        Rcpp::Named("count") = static_cast<double>(count_only));
+
+  out["distances"] = rows_to_matrix(ref_dist);
+  const centroid_blocks blocks(centroids);
+  for (const char* name : {"portable", "sse2", "avx2"}) {
+    const block_kernels* kernels = find_block_kernels(name);
+    if (!kernels) continue;
+    float_rows dist(k, k);
+    for (std::size_t i = 0; i < k; ++i) {
+      // Rows are asked for in two pieces, split off the block boundaries.
+      const std::size_t split = i % (k + 1);
+      kernels->distances(centroids.row(i), d, blocks.data(), 0, split, dist.row(i));
+      kernels->distances(centroids.row(i), d, blocks.data(), split, k, dist.row(i) + split);
+    }
+    out[std::string("distances_") + name] = rows_to_matrix(dist);
+  }
+  return out;
   END_RCPP
 }

@@ -7,6 +7,7 @@
 extern "C" {
 SEXP quarvel_test_nearest_kernels(SEXP points, SEXP centroids, SEXP start_best, SEXP start_chosen);
 SEXP quarvel_test_squared_bound(SEXP best);
+SEXP quarvel_test_pair_distances(SEXP centroids);
 }
 
 #endif

@@ -25,56 +25,60 @@ void centroid_blocks::load(const float_rows& centroids) {
 }
 
 namespace {
-nearest_kernel pick_kernel() {
+const block_kernels portable_kernels = {"portable", kernels::nearest_portable, kernels::distances_portable};
+#ifdef QUARVEL_SSE2_KERNEL
+const block_kernels sse2_kernels = {"sse2", kernels::nearest_sse2, kernels::distances_sse2};
+#endif
 #ifdef QUARVEL_AVX2_KERNEL
-  if (kernels::have_avx2()) return kernels::nearest_avx2;
+const block_kernels avx2_kernels = {"avx2", kernels::nearest_avx2, kernels::distances_avx2};
+#endif
+
+const block_kernels& pick_kernels() {
+#ifdef QUARVEL_AVX2_KERNEL
+  if (kernels::have_avx2()) return avx2_kernels;
 #endif
 #ifdef QUARVEL_SSE2_KERNEL
-  return kernels::nearest_sse2;
+  return sse2_kernels;
 #else
-  return kernels::nearest_portable;
+  return portable_kernels;
 #endif
-}
-
-// Chosen once, from what the processor offers; every choice gives the same bits.
-nearest_kernel fastest_kernel() {
-  static const nearest_kernel kernel = pick_kernel();
-  return kernel;
 }
 }  // namespace
 
-nearest_kernel find_nearest_kernel(const char* name) {
-  if (std::strcmp(name, "portable") == 0) return kernels::nearest_portable;
+// Chosen once, from what the processor offers; every choice gives the same bits.
+const block_kernels& fastest_block_kernels() {
+  static const block_kernels& chosen = pick_kernels();
+  return chosen;
+}
+
+const block_kernels* find_block_kernels(const char* name) {
+  if (std::strcmp(name, "portable") == 0) return &portable_kernels;
 #ifdef QUARVEL_SSE2_KERNEL
-  if (std::strcmp(name, "sse2") == 0) return kernels::nearest_sse2;
+  if (std::strcmp(name, "sse2") == 0) return &sse2_kernels;
 #endif
 #ifdef QUARVEL_AVX2_KERNEL
-  if (std::strcmp(name, "avx2") == 0 && kernels::have_avx2()) return kernels::nearest_avx2;
+  if (std::strcmp(name, "avx2") == 0 && kernels::have_avx2()) return &avx2_kernels;
 #endif
   return nullptr;
 }
 
-const char* default_nearest_kernel() {
-  const nearest_kernel kernel = fastest_kernel();
-#ifdef QUARVEL_AVX2_KERNEL
-  if (kernel == kernels::nearest_avx2) return "avx2";
-#endif
-#ifdef QUARVEL_SSE2_KERNEL
-  if (kernel == kernels::nearest_sse2) return "sse2";
-#endif
-  return "portable";
-}
-
 void nearest_centroids(const float* points, std::size_t n, const centroid_blocks& blocks,
                        int* chosen, float* best) {
-  fastest_kernel()(points, n, blocks.cols(), blocks.data(), blocks.rows(), chosen, best);
+  fastest_block_kernels().nearest(points, n, blocks.cols(), blocks.data(), blocks.rows(), chosen, best);
 }
 
 int nearest_centroid(const float* x, const centroid_blocks& blocks, int chosen, float& best,
                      distance_counter& count) {
-  fastest_kernel()(x, 1, blocks.cols(), blocks.data(), blocks.rows(), &chosen, &best);
+  fastest_block_kernels().nearest(x, 1, blocks.cols(), blocks.data(), blocks.rows(), &chosen, &best);
   count += blocks.rows();
   return chosen;
+}
+
+void distances_from(const float* x, const centroid_blocks& blocks, std::size_t from, std::size_t to,
+                    float* out) {
+  if (to > blocks.rows()) to = blocks.rows();
+  if (from >= to) return;
+  fastest_block_kernels().distances(x, blocks.cols(), blocks.data(), from, to, out);
 }
 
 }  // namespace quarvel

@@ -76,14 +76,24 @@ int nearest_centroid(const float* x, const centroid_blocks& blocks, int chosen, 
 void nearest_centroids(const float* points, std::size_t n, const centroid_blocks& blocks,
                        int* chosen, float* best);
 
-// The kernels behind nearest_centroids, by instruction set: "portable" (plain arrays of
+// distance(x, c_j) for every centroid j in [from, to), into out[0 .. to - from): the same
+// bits as the scalar distance. Counts nothing.
+void distances_from(const float* x, const centroid_blocks& blocks, std::size_t from, std::size_t to,
+                    float* out);
+
+// The kernels behind the functions above, by instruction set: "portable" (plain arrays of
 // lanes, for any compiler and processor), "sse2" and "avx2" (x86-64; "avx2" only where the
-// processor has it). The fastest available one is used; the others are reachable for the
-// tests that compare them with the scalar loop.
-typedef void (*nearest_kernel)(const float* points, std::size_t n, std::size_t d,
-                               const float* blocks, std::size_t k, int* chosen, float* best);
-nearest_kernel find_nearest_kernel(const char* name);  // nullptr when not available here
-const char* default_nearest_kernel();
+// processor has it). The fastest available set is used; the others are reachable for the
+// tests that compare them with the scalar loops.
+struct block_kernels {
+  const char* name;
+  void (*nearest)(const float* points, std::size_t n, std::size_t d, const float* blocks,
+                  std::size_t k, int* chosen, float* best);
+  void (*distances)(const float* x, std::size_t d, const float* blocks, std::size_t from,
+                    std::size_t to, float* out);
+};
+const block_kernels* find_block_kernels(const char* name);  // nullptr when not available here
+const block_kernels& fastest_block_kernels();
 
 }  // namespace quarvel
 

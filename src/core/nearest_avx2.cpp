@@ -1,6 +1,6 @@
 // The blocked kernel with AVX2: a block of eight lanes is one register. Compiled for AVX2
 // through function attributes only, and called only after the processor has been found to
-// have it (find_nearest_kernel). No fused multiply-add: the attribute does not enable FMA,
+// have it (find_block_kernels). No fused multiply-add: the attribute does not enable FMA,
 // and the package is compiled with -ffp-contract=off besides.
 #include "core/nearest_kernels.h"
 #ifdef QUARVEL_AVX2_KERNEL
@@ -55,6 +55,10 @@ __attribute__((target("avx2"))) void nearest_avx2(const float* points, std::size
                                                   const float* blocks, std::size_t k, int* chosen,
                                                   float* best) {
   nearest_all(points, n, d, blocks, k, chosen, best);
+}
+__attribute__((target("avx2"))) void distances_avx2(const float* x, std::size_t d, const float* blocks, std::size_t from,
+                      std::size_t to, float* out) {
+  row_distances(x, d, blocks, from, to, out);
 }
 bool have_avx2() {
   __builtin_cpu_init();

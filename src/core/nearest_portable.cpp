@@ -89,5 +89,9 @@ void nearest_portable(const float* points, std::size_t n, std::size_t d, const f
                       std::size_t k, int* chosen, float* best) {
   nearest_all(points, n, d, blocks, k, chosen, best);
 }
+void distances_portable(const float* x, std::size_t d, const float* blocks, std::size_t from,
+                          std::size_t to, float* out) {
+  row_distances(x, d, blocks, from, to, out);
+}
 }  // namespace kernels
 }  // namespace quarvel

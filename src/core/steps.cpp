@@ -3,18 +3,33 @@
 #include <R_ext/Print.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "core/distance.h"
 
 namespace quarvel {
 
+namespace {
+// s[t] += x[t] for every t. Eight coordinates at a time through local copies, which the
+// compiler turns into vector additions (the tables could overlap as far as it knows); each
+// coordinate is still one float addition, as in the plain loop.
+inline void add_row(float* s, const float* x, std::size_t d) {
+  std::size_t t = 0;
+  for (; t + 8 <= d; t += 8) {
+    float a[8], b[8];
+    std::memcpy(a, s + t, sizeof a);
+    std::memcpy(b, x + t, sizeof b);
+    for (int l = 0; l < 8; ++l) a[l] += b[l];
+    std::memcpy(s + t, a, sizeof a);
+  }
+  for (; t < d; ++t) s[t] += x[t];
+}
+}  // namespace
+
 void accumulate_sums(const float_rows& points, const labels_t& labels, float_rows& sums) {
   const std::size_t d = points.cols();
-  for (std::size_t i = 0; i < points.rows(); ++i) {
-    const float* x = points.row(i);
-    float* s = sums.row(static_cast<std::size_t>(labels[i]));
-    for (std::size_t t = 0; t < d; ++t) s[t] += x[t];
-  }
+  for (std::size_t i = 0; i < points.rows(); ++i)
+    add_row(sums.row(static_cast<std::size_t>(labels[i])), points.row(i), d);
 }
 
 void count_members(const labels_t& labels, std::vector<int>& counts) {
@@ -60,18 +75,26 @@ bool converged(float rms, float tol_f, int iteration) {
 }
 
 namespace {
-// Calls visit(i, j, h) for every pair i < j, i ascending then j ascending.
+// Calls visit(i, j, h) for every pair i < j, i ascending then j ascending. The distances of
+// row i come in chunks through a stack buffer, so nothing is allocated here.
 template <typename Visit>
 void for_each_half_distance(const float_rows& centroids, std::vector<float>& gap,
-                            distance_counter& count, Visit visit) {
-  const std::size_t k = centroids.rows(), d = centroids.cols();
+                            distance_counter& count, centroid_blocks& blocks, Visit visit) {
+  const std::size_t k = centroids.rows();
   for (auto& g : gap) g = float_max;
+  blocks.load(centroids);
+  const std::size_t chunk = 256;
+  float dist[chunk];
   for (std::size_t i = 0; i < k; ++i) {
-    for (std::size_t j = i + 1; j < k; ++j) {
-      const float h = 0.5f * distance(centroids.row(i), centroids.row(j), d);
-      visit(i, j, h);
-      if (h < gap[i]) gap[i] = h;
-      if (h < gap[j]) gap[j] = h;
+    for (std::size_t from = i + 1; from < k; from += chunk) {
+      const std::size_t to = k - from < chunk ? k : from + chunk;
+      distances_from(centroids.row(i), blocks, from, to, dist);
+      for (std::size_t j = from; j < to; ++j) {
+        const float h = 0.5f * dist[j - from];
+        visit(i, j, h);
+        if (h < gap[i]) gap[i] = h;
+        if (h < gap[j]) gap[j] = h;
+      }
     }
   }
   count += k * (k - (k > 0 ? 1 : 0)) / 2;
@@ -79,17 +102,30 @@ void for_each_half_distance(const float_rows& centroids, std::vector<float>& gap
 }  // namespace
 
 void centroid_half_distances(const float_rows& centroids, float_rows& half_dist,
-                             std::vector<float>& gap, distance_counter& count) {
+                             std::vector<float>& gap, distance_counter& count,
+                             centroid_blocks& scratch) {
   for (std::size_t i = 0; i < centroids.rows(); ++i) half_dist(i, i) = float_max;
-  for_each_half_distance(centroids, gap, count, [&](std::size_t i, std::size_t j, float h) {
+  for_each_half_distance(centroids, gap, count, scratch, [&](std::size_t i, std::size_t j, float h) {
     half_dist(i, j) = h;
     half_dist(j, i) = h;
   });
 }
 
+void centroid_half_distances(const float_rows& centroids, float_rows& half_dist,
+                             std::vector<float>& gap, distance_counter& count) {
+  centroid_blocks scratch;
+  centroid_half_distances(centroids, half_dist, gap, count, scratch);
+}
+
+void centroid_half_gaps(const float_rows& centroids, std::vector<float>& gap,
+                        distance_counter& count, centroid_blocks& scratch) {
+  for_each_half_distance(centroids, gap, count, scratch, [](std::size_t, std::size_t, float) {});
+}
+
 void centroid_half_gaps(const float_rows& centroids, std::vector<float>& gap,
                         distance_counter& count) {
-  for_each_half_distance(centroids, gap, count, [](std::size_t, std::size_t, float) {});
+  centroid_blocks scratch;
+  centroid_half_gaps(centroids, gap, count, scratch);
 }
 
 largest_movements find_largest_movements(const std::vector<float>& m) {

@@ -62,3 +62,14 @@ test_that("equal roots of different squared distances go to the lower index", {
       expect_identical(res[[kern]], res$reference, info = paste(c(pl, kern), collapse = " "))
   }
 })
+
+test_that("centroid pair distances and half-gaps keep the bits of the scalar distance", {
+  for (shape in list(c(1, 3), c(2, 0), c(9, 5), c(17, 2), c(40, 11), c(300, 3))) {
+    cs <- kernel_case(1, shape[2], shape[1], seed = shape[1])
+    res <- .Call("quarvel_test_pair_distances", cs$cen)
+    expect_identical(res$blocked, res$reference, info = paste(shape, collapse = " x "))
+    expect_identical(res$gaps_only, res$reference[c("gap", "count")])
+    for (kern in grep("^distances_", names(res), value = TRUE))
+      expect_identical(res[[kern]], res$distances, info = paste(c(shape, kern), collapse = " "))
+  }
+})
