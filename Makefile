@@ -7,7 +7,7 @@ LIB     ?= $(CURDIR)/.rlib
 export R_LIBS := $(LIB):$(R_LIBS)
 export MAKEFLAGS += -j$(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup deps install test demo check bench bench-quick bench-deps golden clean
+.PHONY: setup deps install test demo check bench bench-quick bench-deps bench-kernels golden clean
 
 setup: install demo
 
@@ -40,6 +40,15 @@ bench: install bench-deps
 
 bench-quick: install bench-deps
 	R_LIBS=$(BENCH_LIB):$(R_LIBS) $(RSCRIPT) bench/run.R --quick $(BENCH_ARGS)
+
+CXX ?= g++
+# The shared kernels alone, blocked against scalar, without R in the way.
+bench-kernels:
+	mkdir -p bench/results/bin
+	$(CXX) -std=gnu++14 -O2 -ffp-contract=off -fno-fast-math -Isrc $$($(R) CMD config --cppflags) \
+	  bench/kernels.cpp src/core/assign.cpp src/core/centroid_blocks.cpp src/core/nearest_*.cpp \
+	  src/core/steps.cpp -o bench/results/bin/kernels $$($(R) CMD config --ldflags)
+	bench/results/bin/kernels | tee bench/results/kernels.md
 
 # Records the golden outputs of routines that have none yet (tools/record_golden.R).
 golden: install
