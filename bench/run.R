@@ -72,12 +72,17 @@ for (i in seq_along(cases)) {
 
 single_thread <- c("OMP_NUM_THREADS=1", "OMP_THREAD_LIMIT=1", "OPENBLAS_NUM_THREADS=1",
                    "MKL_NUM_THREADS=1", "BLIS_NUM_THREADS=1", "RCPP_PARALLEL_NUM_THREADS=1")
-run_one <- function(system, cs) {
+# Memory is measured in a run of its own (the first repetition's extra run), with malloc set
+# to hand freed memory back and to map every large block afresh: otherwise a call that
+# reuses memory the process freed earlier would show no growth. Those settings slow some
+# allocators, so the timed runs go without them.
+fresh_memory <- c("MALLOC_MMAP_THRESHOLD_=65536", "MALLOC_TRIM_THRESHOLD_=0", "MALLOC_TOP_PAD_=0")
+run_one <- function(system, cs, memory = FALSE) {
   result <- file.path(work, "result.rds")
   unlink(result)
   status <- system2("timeout", c(timeout, "Rscript", file.path("bench", "worker.R"), shQuote(system),
                                  shQuote(cs$rds), shQuote(result), if (nzchar(baseline)) shQuote(baseline)),
-                    env = single_thread, stdout = FALSE, stderr = FALSE)
+                    env = c(single_thread, if (memory) fresh_memory), stdout = FALSE, stderr = FALSE)
   if (status == 124) return(list(error = sprintf("timeout (> %g s)", timeout)))
   if (!file.exists(result)) return(list(error = sprintf("worker failed (status %d)", status)))
   readRDS(result)
@@ -85,6 +90,7 @@ run_one <- function(system, cs) {
 
 runs <- list()
 dropped <- character(0)   # "case|system" pairs that failed or timed out: not run again
+peaks <- list()           # "case|system" -> extra peak MiB of its memory run
 message(sprintf("%s mode: %d cases x %d systems x %d repetitions, timeout %g s", mode, length(cases),
                 length(systems), reps, timeout))
 for (rep in seq_len(reps)) {
@@ -95,6 +101,10 @@ for (rep in seq_len(reps)) {
       if (key %in% dropped) next
       r <- run_one(system, cs)
       if (!is.null(r$error)) dropped <- c(dropped, key)
+      if (rep == 1 && is.null(r$error)) {
+        m <- run_one(system, cs, memory = TRUE)
+        peaks[[key]] <- if (is.null(m$error)) m$extra_peak_mib else NA_real_
+      }
       message(sprintf("[%d/%d] %-32s %-22s %s", rep, reps, cs$id, system,
                       if (is.null(r$error)) sprintf("%.3f s, %s iterations", r$seconds, r$iterations) else r$error))
       runs[[length(runs) + 1]] <- data.frame(
@@ -102,7 +112,7 @@ for (rep in seq_len(reps)) {
         seconds = if (is.null(r$seconds)) NA_real_ else r$seconds,
         iterations = if (is.null(r$iterations)) NA_real_ else as.numeric(r$iterations),
         distances = if (is.null(r$distances)) NA_real_ else r$distances,
-        extra_peak_mib = if (is.null(r$extra_peak_mib)) NA_real_ else r$extra_peak_mib,
+        extra_peak_mib = if (is.null(peaks[[key]])) NA_real_ else peaks[[key]],
         error = if (is.null(r$error)) NA_character_ else r$error, stringsAsFactors = FALSE)
     }
   }
@@ -116,7 +126,7 @@ summary <- do.call(rbind, lapply(split(runs, list(runs$case, runs$system), drop 
   data.frame(case = r$case[1], n = r$n[1], d = r$d[1], k = r$k[1], system = r$system[1],
              reps = sum(ok), seconds = if (all(ok)) stats::median(r$seconds) else NA_real_,
              iterations = r$iterations[1], distances = r$distances[1],
-             extra_peak_mib = stats::median(r$extra_peak_mib),
+             extra_peak_mib = r$extra_peak_mib[1],
              error = if (all(ok)) NA_character_ else r$error[!ok][1], stringsAsFactors = FALSE)
 }))
 case_order <- vapply(cases, `[[`, "", "id")
@@ -181,8 +191,9 @@ report <- c(sprintf("# quarvel benchmark (%s mode)", mode), "", machine_lines, "
                       "Iterations and distance counts as each system reports them (— where it reports none;",
                       "ClusterR's are counted from its progress lines). Extra peak MiB: the highest resident",
                       "size during the call (VmHWM, reset just before it) minus the resident size before it,",
-                      "that is the memory the call needed beyond its input; measured in a fresh R process",
-                      "per run."),
+                      "that is the memory the call needed beyond its input, measured once per case and system",
+                      "in a fresh R process of its own whose malloc returns freed memory and maps large",
+                      "blocks afresh (so that reused memory is not missed); that run is not timed."),
             details)
 writeLines(report, file.path(out_dir, paste0(stem, ".md")))
 
