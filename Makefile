@@ -11,7 +11,7 @@ export MAKEFLAGS += -j$(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= centroid_file
 
-.PHONY: setup deps install test demo docs check bench clean sanitize valgrind fuzz
+.PHONY: setup deps install test demo docs check bench bench-quick bench-deps bench-kernels golden clean sanitize valgrind fuzz
 
 setup: install demo
 
@@ -50,6 +50,32 @@ valgrind: install
 # libFuzzer over the text readers (tools/fuzz/).
 fuzz:
 	bash tools/fuzz/run.sh $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Benchmarks (not part of the tests): its optional peers and data sets go to a library of
+# their own, tried once and left out when they cannot be had.
+BENCH_LIB ?= $(CURDIR)/.rlib-bench
+bench-deps:
+	mkdir -p $(BENCH_LIB)
+	R_LIBS=$(BENCH_LIB):$(R_LIBS) $(RSCRIPT) bench/install_deps.R
+
+bench: install bench-deps
+	R_LIBS=$(BENCH_LIB):$(R_LIBS) $(RSCRIPT) bench/run.R $(BENCH_ARGS)
+
+bench-quick: install bench-deps
+	R_LIBS=$(BENCH_LIB):$(R_LIBS) $(RSCRIPT) bench/run.R --quick $(BENCH_ARGS)
+
+CXX ?= g++
+# The shared kernels alone, blocked against scalar, without R in the way.
+bench-kernels:
+	mkdir -p bench/results/bin
+	$(CXX) -std=gnu++14 -O2 -ffp-contract=off -fno-fast-math -Isrc $$($(R) CMD config --cppflags) \
+	  bench/kernels.cpp src/core/assign.cpp src/core/centroid_blocks.cpp src/core/nearest_*.cpp \
+	  src/core/steps.cpp -o bench/results/bin/kernels $$($(R) CMD config --ldflags)
+	bench/results/bin/kernels | tee bench/results/kernels.md
+
+# Records the golden outputs of routines that have none yet (tools/record_golden.R).
+golden: install
+	$(RSCRIPT) tools/record_golden.R $(GOLDEN_ARGS)
 
 clean:
 	rm -rf $(LIB) check src/*/*.o src/*.so .rlib-asan .build-asan .fuzz

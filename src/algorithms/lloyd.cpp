@@ -28,11 +28,12 @@ Rcpp::List cpp_lloyd_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max
   labels_t labels(n, 0);
   std::vector<int> counts(k);
   std::vector<float> shift(k);
+  centroid_blocks blocks;
   distance_counter distance_count = 0;
   int iteration = 0;
 
   init_centroids(centroids, points, k, init);
-  assign_points(points, centroids, k, labels, stats, distance_count);
+  assign_points(points, centroids, k, labels, stats, distance_count, blocks);
 
   while (max_iter > 0) {
     ++iteration;
@@ -43,7 +44,7 @@ Rcpp::List cpp_lloyd_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max
     // On convergence the centroids the labels were computed against are returned.
     centroid_shifts(new_centroids, centroids, shift);
     if (converged(rms_shift(shift), tol_f, iteration)) break;
-    assign_points(points, new_centroids, k, labels, stats, distance_count);
+    assign_points(points, new_centroids, k, labels, stats, distance_count, blocks);
     centroids = new_centroids;
     clear_rows(new_centroids);
     if (iteration == max_iter) break;

@@ -27,6 +27,9 @@ SEXP _quarvel_test_ball_neighbors(SEXP radii, SEXP center_dists, SEXP i, SEXP pr
                                   SEXP sorted);
 SEXP _quarvel_test_ball_centers_dist(SEXP centroids, SEXP iteration, SEXP radii, SEXP shifts,
                                      SEXP center_dists);
+SEXP quarvel_test_nearest_kernels(SEXP points, SEXP centroids, SEXP start_best, SEXP start_chosen);
+SEXP quarvel_test_squared_bound(SEXP best);
+SEXP quarvel_test_pair_distances(SEXP centroids);
 }
 
 #endif

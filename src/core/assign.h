@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "core/centroid_blocks.h"
 #include "core/distance.h"
 #include "core/float_rows.h"
 
@@ -30,8 +31,13 @@ inline int nearest_centroid(const float* x, const float_rows& centroids, int cho
 // assign_points: labels and statistics (entry 0 member count, entry 1 radius) rebuilt from
 // scratch. The chosen index carries over from one point to the next, so a point with no
 // strictly closer centroid than the largest float (all distances NaN) joins the previous
-// point's cluster. Adds n * k to count.
-// IN points, centroids; OUT labels, stats; INOUT count.
+// point's cluster. Adds n * k to count. The search runs on a blocked copy of the centroids
+// (core/centroid_blocks.h), with the result of nearest_centroid for every point.
+// IN points, centroids; OUT labels, stats; INOUT count; scratch is reloaded from centroids:
+// a driver that assigns every iteration keeps one and passes it, so that nothing is
+// allocated inside its loop (the form without scratch allocates one per call).
+void assign_points(const float_rows& points, const float_rows& centroids, int k, labels_t& labels,
+                   float_rows& stats, distance_counter& count, centroid_blocks& scratch);
 void assign_points(const float_rows& points, const float_rows& centroids, int k, labels_t& labels,
                    float_rows& stats, distance_counter& count);
 

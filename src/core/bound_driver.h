@@ -60,6 +60,7 @@ struct bound_run {
   std::vector<int> counts;       // members after the assignment pass
   std::vector<float> movement;   // m(c): new mean to the centroid it replaces
   std::vector<float> gap;        // s(c): half the distance to the nearest other centroid
+  centroid_blocks pair_blocks;   // transposed centroids for the pair pass, reused
   distance_counter distance_count = 0;
 };
 
@@ -98,7 +99,7 @@ Rcpp::List run_bound_kmeans(const char* routine, const Rcpp::NumericMatrix& data
 
   while (max_iter > 0) {
     ++iteration;
-    for_each_centroid_pair(run.centroids, run.gap, run.distance_count,
+    for_each_centroid_pair(run.centroids, run.gap, run.distance_count, run.pair_blocks,
                            [&](std::size_t i, std::size_t j, float dist, float half) {
                              algorithm.pair(i, j, dist, half);
                            });

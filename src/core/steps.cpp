@@ -3,19 +3,34 @@
 #include <R_ext/Print.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "core/centroid_pairs.h"
 #include "core/distance.h"
 
 namespace quarvel {
 
+namespace {
+// s[t] += x[t] for every t. Eight coordinates at a time through local copies, which the
+// compiler turns into vector additions (the tables could overlap as far as it knows); each
+// coordinate is still one float addition, as in the plain loop.
+inline void add_row(float* s, const float* x, std::size_t d) {
+  std::size_t t = 0;
+  for (; t + 8 <= d; t += 8) {
+    float a[8], b[8];
+    std::memcpy(a, s + t, sizeof a);
+    std::memcpy(b, x + t, sizeof b);
+    for (int l = 0; l < 8; ++l) a[l] += b[l];
+    std::memcpy(s + t, a, sizeof a);
+  }
+  for (; t < d; ++t) s[t] += x[t];
+}
+}  // namespace
+
 void accumulate_sums(const float_rows& points, const labels_t& labels, float_rows& sums) {
   const std::size_t d = points.cols();
-  for (std::size_t i = 0; i < points.rows(); ++i) {
-    const float* x = points.row(i);
-    float* s = sums.row(static_cast<std::size_t>(labels[i]));
-    for (std::size_t t = 0; t < d; ++t) s[t] += x[t];
-  }
+  for (std::size_t i = 0; i < points.rows(); ++i)
+    add_row(sums.row(static_cast<std::size_t>(labels[i])), points.row(i), d);
 }
 
 void count_members(const labels_t& labels, std::vector<int>& counts) {
@@ -61,17 +76,31 @@ bool converged(float rms, float tol_f, int iteration) {
 }
 
 void centroid_half_distances(const float_rows& centroids, float_rows& half_dist,
-                             std::vector<float>& gap, distance_counter& count) {
+                             std::vector<float>& gap, distance_counter& count,
+                             centroid_blocks& scratch) {
   for (std::size_t i = 0; i < centroids.rows(); ++i) half_dist(i, i) = float_max;
-  for_each_centroid_pair(centroids, gap, count, [&](std::size_t i, std::size_t j, float, float h) {
+  for_each_centroid_pair(centroids, gap, count, scratch,
+                         [&](std::size_t i, std::size_t j, float, float h) {
     half_dist(i, j) = h;
     half_dist(j, i) = h;
   });
 }
 
+void centroid_half_distances(const float_rows& centroids, float_rows& half_dist,
+                             std::vector<float>& gap, distance_counter& count) {
+  centroid_blocks scratch;
+  centroid_half_distances(centroids, half_dist, gap, count, scratch);
+}
+
+void centroid_half_gaps(const float_rows& centroids, std::vector<float>& gap,
+                        distance_counter& count, centroid_blocks& scratch) {
+  for_each_centroid_pair(centroids, gap, count, scratch, [](std::size_t, std::size_t, float, float) {});
+}
+
 void centroid_half_gaps(const float_rows& centroids, std::vector<float>& gap,
                         distance_counter& count) {
-  for_each_centroid_pair(centroids, gap, count, [](std::size_t, std::size_t, float, float) {});
+  centroid_blocks scratch;
+  centroid_half_gaps(centroids, gap, count, scratch);
 }
 
 largest_movements find_largest_movements(const std::vector<float>& m) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/centroid_blocks.h"
 #include "core/float_rows.h"
 
 namespace quarvel {
@@ -43,10 +44,19 @@ bool converged(float rms, float tol_f, int iteration);
 // For every pair i < j in order: h = 0.5 * distance; half_dist[i][j] = half_dist[j][i] = h,
 // diagonal = largest float; gap[c] := the smallest h of cluster c (largest float if none).
 // Adds k(k-1)/2 to count. IN centroids; OUT half_dist (k x k), gap (k); INOUT count.
+// The distances of a row are taken eight at a time from a blocked copy of the centroids
+// (core/centroid_blocks.h), with the bits of distance(); scratch is reloaded from centroids,
+// so a driver that calls this every iteration keeps one and passes it, and nothing is
+// allocated in its loop (the form without scratch allocates one per call).
+void centroid_half_distances(const float_rows& centroids, float_rows& half_dist,
+                             std::vector<float>& gap, distance_counter& count,
+                             centroid_blocks& scratch);
 void centroid_half_distances(const float_rows& centroids, float_rows& half_dist,
                              std::vector<float>& gap, distance_counter& count);
 
 // Only the half-gaps, same pairs in the same order. Adds k(k-1)/2 to count.
+void centroid_half_gaps(const float_rows& centroids, std::vector<float>& gap,
+                        distance_counter& count, centroid_blocks& scratch);
 void centroid_half_gaps(const float_rows& centroids, std::vector<float>& gap,
                         distance_counter& count);
 
