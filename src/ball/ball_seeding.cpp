@@ -13,21 +13,15 @@
 namespace quarvel {
 
 void check_ball_run_shape(std::size_t n, int k) {
-  if (k < 0) throw std::length_error("cannot create std::vector larger than max_size()");
-  std::ostringstream msg;
-  if (n == 0) {
-    msg << "`data` has no rows: at least one point is needed.";
-  } else if (k == 0) {
-    msg << "`k` is 0: at least one cluster is needed (k >= 1).";
-  } else if (static_cast<std::size_t>(k) > n) {
-    // Whatever the seeding: the run keeps an n x k and a k x k table, and more clusters
-    // than points can only stay empty.
+  check_points_and_clusters(n, k);
+  // Whatever the seeding: the run keeps an n x k and a k x k table, and more clusters than
+  // points can only stay empty.
+  if (static_cast<std::size_t>(k) > n) {
+    std::ostringstream msg;
     msg << "`k` = " << k << " is larger than the number of points (" << n
         << "); Ball k-means needs k <= n.";
-  } else {
-    return;
+    throw std::invalid_argument(msg.str());
   }
-  throw std::invalid_argument(msg.str());
 }
 
 namespace {

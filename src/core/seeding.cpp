@@ -38,14 +38,16 @@ void shuffle(int* v, std::uint64_t m, int /*unused*/) {
 
 std::size_t random_seed_candidates(std::size_t n) { return n > 999999 ? 10000 : n; }
 
-void check_run_shape(std::size_t n, int k, const std::string& init) {
+void check_points_and_clusters(std::size_t n, int k) {
   if (k < 0) throw std::length_error("cannot create std::vector larger than max_size()");
+  if (n == 0) throw std::invalid_argument("`data` has no rows: at least one point is needed.");
+  if (k == 0) throw std::invalid_argument("`k` is 0: at least one cluster is needed (k >= 1).");
+}
+
+void check_run_shape(std::size_t n, int k, const std::string& init) {
+  check_points_and_clusters(n, k);
   std::ostringstream msg;
-  if (n == 0) {
-    msg << "`data` has no rows: at least one point is needed.";
-  } else if (k == 0) {
-    msg << "`k` is 0: at least one cluster is needed (k >= 1).";
-  } else if (init == "random" && static_cast<std::size_t>(k) > random_seed_candidates(n)) {
+  if (init == "random" && static_cast<std::size_t>(k) > random_seed_candidates(n)) {
     msg << "`k` = " << k << " is larger than the " << random_seed_candidates(n)
         << " points \"random\" seeding picks from; use a smaller k or a centroid file.";
   } else if (init == "sequential" && static_cast<std::size_t>(k) > n) {

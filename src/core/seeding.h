@@ -27,6 +27,9 @@ std::size_t random_seed_candidates(std::size_t n);
 // has points to pick. A negative k fails with the length error of the table it would size.
 void check_run_shape(std::size_t n, int k, const std::string& init);
 
+// The part of the check every routine shares: n >= 1 and k >= 1 (negative k: length error).
+void check_points_and_clusters(std::size_t n, int k);
+
 // INOUT centroids (k rows of d); IN points; fills the first k rows from "random",
 // "sequential" or the centroid file named by init.
 void init_centroids(float_rows& centroids, const float_rows& points, int k, std::string init);
