@@ -70,8 +70,9 @@ bench_systems <- function(label = "quarvel", peers = TRUE) {
     systems[[paste0(label, " ", r)]] <- local({
       fun <- get(paste0("cpp_", r, "_kmeans"), envir = asNamespace("quarvel"))
       function(x, centres, file) {
-        utils::capture.output(fit <- fun(x, nrow(centres), 0, bench_max_iter, file, 0L, FALSE))
-        list(iterations = fit$iterations, distances = fit$distance_calculations)
+        out <- utils::capture.output(fit <- fun(x, nrow(centres), 0, bench_max_iter, file, 0L, FALSE))
+        list(iterations = fit$iterations, distances = fit$distance_calculations,
+             note = if (!any(grepl("^Convergence at iteration", out))) "not converged")
       }
     })
   }
@@ -80,8 +81,11 @@ bench_systems <- function(label = "quarvel", peers = TRUE) {
     systems[[paste0("stats ", alg)]] <- local({
       a <- alg
       function(x, centres, file) {
-        fit <- stats::kmeans(x, centres, iter.max = bench_max_iter, algorithm = a)
-        list(iterations = fit$iter, distances = NA_real_)
+        fit <- suppressWarnings(stats::kmeans(x, centres, iter.max = bench_max_iter, algorithm = a))
+        # ifault 2: no convergence within iter.max; 4: Hartigan-Wong gave up (Quick-TRANSfer
+        # steps exceeded), leaving a partition that is not a local optimum.
+        list(iterations = fit$iter, distances = NA_real_,
+             note = if (!is.null(fit$ifault) && fit$ifault != 0) sprintf("stopped early (ifault %d)", fit$ifault))
       }
     })
   }
@@ -93,13 +97,17 @@ bench_systems <- function(label = "quarvel", peers = TRUE) {
       out <- utils::capture.output(ClusterR::KMeans_rcpp(x, nrow(centres), num_init = 1,
                                                          max_iters = bench_max_iter, CENTROIDS = centres,
                                                          tol = 1e-12, verbose = TRUE))
-      list(iterations = sum(grepl("^iteration:", out)), distances = NA_real_)
+      iterations <- sum(grepl("^iteration:", out))
+      list(iterations = iterations, distances = NA_real_,
+           note = if (iterations >= bench_max_iter) "not converged")
     }
     systems[["ClusterR KMeans_arma"]] <- function(x, centres, file) {
       out <- utils::capture.output(ClusterR::KMeans_arma(x, nrow(centres), n_iter = bench_max_iter,
                                                          seed_mode = "keep_existing", CENTROIDS = centres,
                                                          verbose = TRUE))
-      list(iterations = sum(grepl("iteration:", out)), distances = NA_real_)
+      iterations <- sum(grepl("iteration:", out))
+      list(iterations = iterations, distances = NA_real_,
+           note = if (iterations >= bench_max_iter) "not converged")
     }
   }
   systems

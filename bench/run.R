@@ -1,7 +1,9 @@
 # quarvel against the k-means R users would otherwise pick.
 #
 #   Rscript bench/run.R [--quick] [--reps N] [--timeout SECONDS] [--systems REGEX] [--cases REGEX]
-#                       [--name STEM] [--baseline LIB]
+#                       [--name STEM] [--baseline LIB] [--report-only]
+#
+# --report-only rewrites the tables and the plot from bench/results/<stem>-runs.csv.
 #
 # --baseline LIB adds the routines of another quarvel build, installed in the library LIB,
 # as "baseline <routine>", interleaved with the rest: a before/after comparison that holds on
@@ -18,7 +20,7 @@ opt <- function(name, default) {
 }
 mode <- if ("--quick" %in% args) "quick" else "full"
 reps <- as.integer(opt("--reps", 3))
-timeout <- as.numeric(opt("--timeout", if (mode == "quick") 20 else 900))
+timeout <- as.numeric(opt("--timeout", if (mode == "quick") 20 else 120))
 system_filter <- opt("--systems", "")
 case_filter <- opt("--cases", "")
 stem <- opt("--name", mode)   # results are written to bench/results/<stem>.{md,csv,png}
@@ -55,6 +57,14 @@ machine <- list(
   date = format(Sys.time(), "%Y-%m-%d")
 )
 
+report_only <- "--report-only" %in% args
+if (report_only) {
+  runs <- utils::read.csv(file.path(out_dir, paste0(stem, "-runs.csv")), stringsAsFactors = FALSE)
+  if (!"note" %in% names(runs)) runs$note <- NA_character_
+  systems <- unique(c(systems[systems %in% runs$system], runs$system))
+  cases <- Filter(function(cs) cs$id %in% runs$case, cases)
+  reps <- max(runs$rep)
+} else {
 # Data and starting centroids of every case, prepared once.
 work <- tempfile("quarvel-bench-")
 dir.create(work)
@@ -113,12 +123,14 @@ for (rep in seq_len(reps)) {
         iterations = if (is.null(r$iterations)) NA_real_ else as.numeric(r$iterations),
         distances = if (is.null(r$distances)) NA_real_ else r$distances,
         extra_peak_mib = if (is.null(peaks[[key]])) NA_real_ else peaks[[key]],
+        note = if (is.null(r$note)) NA_character_ else r$note,
         error = if (is.null(r$error)) NA_character_ else r$error, stringsAsFactors = FALSE)
     }
   }
 }
 runs <- do.call(rbind, runs)
 utils::write.csv(runs, file.path(out_dir, paste0(stem, "-runs.csv")), row.names = FALSE)
+}
 
 # Medians per case and system; a system that failed once is reported by its error.
 summary <- do.call(rbind, lapply(split(runs, list(runs$case, runs$system), drop = TRUE), function(r) {
@@ -127,6 +139,7 @@ summary <- do.call(rbind, lapply(split(runs, list(runs$case, runs$system), drop 
              reps = sum(ok), seconds = if (all(ok)) stats::median(r$seconds) else NA_real_,
              iterations = r$iterations[1], distances = r$distances[1],
              extra_peak_mib = r$extra_peak_mib[1],
+             note = if (any(!is.na(r$note))) r$note[!is.na(r$note)][1] else NA_character_,
              error = if (all(ok)) NA_character_ else r$error[!ok][1], stringsAsFactors = FALSE)
 }))
 case_order <- vapply(cases, `[[`, "", "id")
@@ -134,7 +147,8 @@ summary <- summary[order(match(summary$case, case_order), match(summary$system, 
 summary$vs_peer <- summary$vs_lloyd <- NA_real_
 for (id in case_order) {
   s <- summary$case == id
-  peers <- summary$seconds[s & !is_quarvel(summary$system)]
+  # A peer that stopped before converging did not do the same job: it is not the fastest.
+  peers <- summary$seconds[s & !is_quarvel(summary$system) & is.na(summary$note)]
   best_peer <- if (any(!is.na(peers))) min(peers, na.rm = TRUE) else NA_real_
   lloyd <- summary$seconds[s & summary$system == "quarvel lloyd"]
   summary$vs_peer[s] <- summary$seconds[s] / best_peer
@@ -159,7 +173,7 @@ headline <- c("| case | quarvel lloyd (s) | fastest quarvel (s) | fastest peer (
 for (id in case_order) {
   s <- summary[summary$case == id & !is.na(summary$seconds), ]
   q <- s[is_quarvel(s$system), ]
-  p <- s[!is_quarvel(s$system), ]
+  p <- s[!is_quarvel(s$system) & is.na(s$note), ]
   lloyd <- s$seconds[s$system == "quarvel lloyd"]
   bq <- q[which.min(q$seconds), ]
   bp <- p[which.min(p$seconds), ]
@@ -175,14 +189,15 @@ details <- character(0)
 for (id in case_order) {
   s <- summary[summary$case == id, ]
   details <- c(details, "", sprintf("### %s (%s x %d)", id, fmt_int(s$n[1]), s$d[1]), "",
-               "| system | median s | iterations | ms / iteration | distances | extra peak MiB | ÷ fastest peer | ÷ quarvel lloyd |",
-               "|---|---:|---:|---:|---:|---:|---:|---:|")
+               "| system | median s | iterations | ms / iteration | distances | extra peak MiB | ÷ fastest peer | ÷ quarvel lloyd | note |",
+               "|---|---:|---:|---:|---:|---:|---:|---:|---|")
   for (j in seq_len(nrow(s))) {
     r <- s[j, ]
-    details <- c(details, sprintf("| %s | %s | %s | %s | %s | %s | %s | %s |", r$system,
+    details <- c(details, sprintf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |", r$system,
                                   if (is.na(r$error)) fmt(r$seconds) else r$error, fmt_int(r$iterations),
                                   fmt(1000 * r$seconds / pmax(r$iterations, 1)), fmt_int(r$distances),
-                                  ifelse(is.na(r$extra_peak_mib), "—", sprintf("%.1f", r$extra_peak_mib)), fmt_ratio(r$vs_peer), fmt_ratio(r$vs_lloyd)))
+                                  ifelse(is.na(r$extra_peak_mib), "—", sprintf("%.1f", r$extra_peak_mib)), fmt_ratio(r$vs_peer), fmt_ratio(r$vs_lloyd),
+                                  if (is.na(r$note)) "" else r$note))
   }
 }
 report <- c(sprintf("# quarvel benchmark (%s mode)", mode), "", machine_lines, "", "## Headline", "", headline,
@@ -193,7 +208,8 @@ report <- c(sprintf("# quarvel benchmark (%s mode)", mode), "", machine_lines, "
                       "size during the call (VmHWM, reset just before it) minus the resident size before it,",
                       "that is the memory the call needed beyond its input, measured once per case and system",
                       "in a fresh R process of its own whose malloc returns freed memory and maps large",
-                      "blocks afresh (so that reused memory is not missed); that run is not timed."),
+                      "blocks afresh (so that reused memory is not missed); that run is not timed.",
+                      "A run that stopped before converging is noted and is not counted as the fastest peer."),
             details)
 writeLines(report, file.path(out_dir, paste0(stem, ".md")))
 
