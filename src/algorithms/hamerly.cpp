@@ -2,6 +2,7 @@
 // after its upper bound is made exact is compared with every other centroid.
 #include "binding/routines.h"
 #include "core/bound_driver.h"
+#include "core/bound_scan.h"
 #include "core/bounds.h"
 
 using namespace quarvel;
@@ -24,10 +25,13 @@ struct hamerly_search : no_search_tables {
   // thrown away, which is why it is not counted.
   int search(bound_run& run, std::size_t i, int a, float& u, float& l) {
     distances_from(run.points.row(i), run.pair_blocks, 0, run.k, dist_.data());
+    // Only a distance below u or l can change anything; u and l move only at such a one.
     int best = a;
-    for (std::size_t j = 0; j < run.k; ++j) {
+    const float* dist = dist_.data();
+    for (std::size_t j = next_below(dist, u, l, 0, run.k); j < run.k;
+         j = next_below(dist, u, l, j + 1, run.k)) {
       if (static_cast<int>(j) == a) continue;
-      if (offer_candidate(dist_[j], u, l) == candidate::nearest) best = static_cast<int>(j);
+      if (offer_candidate(dist[j], u, l) == candidate::nearest) best = static_cast<int>(j);
     }
     run.distance_count += run.k - 1;
     return best;

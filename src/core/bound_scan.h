@@ -1,5 +1,5 @@
-// Two inner loops of the Elkan driver that run over all k bounds of a point and are worth
-// four lanes at a time. Each lane does exactly what the scalar loop does (one subtraction,
+// Inner loops of the bound-based drivers that run over all k bounds or distances of a point
+// and are worth four lanes at a time. Each lane does exactly what the scalar loop does (one subtraction,
 // or one comparison), so the results are those of the plain loops, bit for bit.
 #ifndef QUARVEL_CORE_BOUND_SCAN_H
 #define QUARVEL_CORE_BOUND_SCAN_H
@@ -39,6 +39,24 @@ inline std::size_t next_unpruned(const float* l, const float* half, float u, std
 #endif
   for (; j < k; ++j)
     if (!(l[j] >= u) && !(half[j] >= u)) return j;
+  return k;
+}
+
+// The first j in [from, k) with v[j] < u or v[j] < l: the first distance that could change
+// either bound of a one-lower-bound search (offer_candidate does nothing with any other,
+// NaN included). k when there is none.
+inline std::size_t next_below(const float* v, float u, float l, std::size_t from, std::size_t k) {
+  std::size_t j = from;
+#if defined(__SSE2__)
+  const __m128 uu = _mm_set1_ps(u), ll = _mm_set1_ps(l);
+  for (; j + 4 <= k; j += 4) {
+    const __m128 x = _mm_loadu_ps(v + j);
+    const int mask = _mm_movemask_ps(_mm_or_ps(_mm_cmplt_ps(x, uu), _mm_cmplt_ps(x, ll)));
+    if (mask != 0) return j + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; j < k; ++j)
+    if (v[j] < u || v[j] < l) return j;
   return k;
 }
 
