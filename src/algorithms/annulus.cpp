@@ -4,6 +4,7 @@
 
 #include "binding/routines.h"
 #include "core/bound_driver.h"
+#include "core/bound_scan.h"
 #include "core/bounds.h"
 
 using namespace quarvel;
@@ -16,15 +17,21 @@ struct annulus_search : no_search_tables {
 
   static std::vector<table_size> tables(std::size_t n, long long k, std::size_t d) {
     const long long rows = static_cast<long long>(n);
+    const long long cols = static_cast<long long>(d);
+    // The norm-sorted centroids twice (rows and blocks of eight) and one point's distances.
     return {table_of<std::uint16_t>(rows), table_of<float>(rows), table_of<keyed_index>(k),
-            table_of<float>(1, static_cast<long long>(d))};
+            table_of<float>(1, cols), table_of<float>(k, cols), table_of<float>(k + 7, cols),
+            table_of<float>(k), table_of<std::size_t>(k)};
   }
 
   explicit annulus_search(const bound_run& run)
       : second_(run.n, 1),
         point_norm_(run.n),
         norms_(run.k),
-        origin_(1, static_cast<long long>(run.d)) {
+        origin_(1, static_cast<long long>(run.d)),
+        sorted_(static_cast<long long>(run.k), static_cast<long long>(run.d)),
+        dist_(run.k),
+        position_(run.k) {
     for (std::size_t i = 0; i < run.n; ++i)
       point_norm_[i] = distance(run.points.row(i), origin_.row(0), run.d);
     for (std::size_t c = 0; c < run.k; ++c) norms_[c] = {0.0f, static_cast<int>(c)};
@@ -35,6 +42,12 @@ struct annulus_search : no_search_tables {
     for (std::size_t c = 0; c < run.k; ++c)
       norms_[c] = {distance(run.centroids.row(c), origin_.row(0), run.d), static_cast<int>(c)};
     sort_keyed(norms_.data(), norms_.data() + run.k);
+    for (std::size_t p = 0; p < run.k; ++p) {
+      const std::size_t c = static_cast<std::size_t>(norms_[p].index);
+      sorted_.set_row(p, run.centroids.row(c));
+      position_[c] = p;
+    }
+    sorted_blocks_.load(sorted_);
   }
 
   // Any centroid closer to x than r = max(u, l) has a norm above |x| - r; the scan has no
@@ -50,12 +63,19 @@ struct annulus_search : no_search_tables {
     const float r = u > l ? u : l;
     const std::size_t from = first_not_below(norms_.data(), norms_.data() + run.k,
                                              point_norm_[i] - r, static_cast<int>(run.k));
+    // The tail of the list is contiguous in sorted_blocks_, so its distances come in one
+    // sweep (same bits as distance()); a's own is computed there but neither used nor counted.
+    if (from < run.k) distances_from(x, sorted_blocks_, from, run.k, dist_.data());
+    // Every centroid of the tail but a is visited and counted; only a distance below u or l
+    // can change anything, and u and l move only at such a one, so the others are skipped.
+    const std::size_t own_position = position_[static_cast<std::size_t>(a)];
+    run.distance_count += run.k - from - (own_position >= from ? 1 : 0);
     int best = a;
-    for (std::size_t p = from; p < run.k; ++p) {
+    for (std::size_t p = next_below(dist_.data(), u, l, 0, run.k - from) + from; p < run.k;
+         p = next_below(dist_.data(), u, l, p + 1 - from, run.k - from) + from) {
       const int j = norms_[p].index;
       if (j == a) continue;
-      const float dj = distance(x, run.centroids.row(static_cast<std::size_t>(j)), run.d);
-      ++run.distance_count;
+      const float dj = dist_[p - from];
       switch (offer_candidate(dj, u, l)) {
         case candidate::nearest:
           second_[i] = static_cast<std::uint16_t>(best);
@@ -76,6 +96,10 @@ struct annulus_search : no_search_tables {
   std::vector<float> point_norm_;
   std::vector<keyed_index> norms_;     // (centroid norm, index), ascending
   float_rows origin_;                  // a norm is the distance to this zero row
+  float_rows sorted_;                  // the centroids in the order of norms_
+  centroid_blocks sorted_blocks_;      // sorted_, transposed; reloaded, not reallocated
+  std::vector<float> dist_;            // one point's distances to a tail of sorted_
+  std::vector<std::size_t> position_;  // where each centroid sits in norms_
 };
 
 }  // namespace

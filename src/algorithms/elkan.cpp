@@ -5,6 +5,7 @@
 
 #include "binding/routines.h"
 #include "core/bound_driver.h"
+#include "core/bound_scan.h"
 
 using namespace quarvel;
 
@@ -50,9 +51,11 @@ class elkan_bounds {
       const float* x = run.points.row(i);
       float* l = lower_.row(i);
       const float* half = half_dist_.row(own);
-      for (std::size_t j = 0; j < run.k; ++j) {
+      // u and half change only at a candidate that survives, so scanning ahead for the next
+      // one with the values in force skips exactly the j the one-by-one test would skip.
+      for (std::size_t j = next_unpruned(l, half, u, 0, run.k); j < run.k;
+           j = next_unpruned(l, half, u, j + 1, run.k)) {
         if (j == own) continue;
-        if (l[j] >= u || half[j] >= u) continue;
         if (stale_[i]) {
           // The flag is cleared only when a candidate survives the tightened bound, so
           // a point can compute (and count) its own distance twice in one pass.
@@ -79,8 +82,7 @@ class elkan_bounds {
   void update_bounds(const bound_run& run) {
     for (std::size_t i = 0; i < run.n; ++i) {
       upper_[i] += run.movement[static_cast<std::size_t>(run.labels[i])];
-      float* l = lower_.row(i);
-      for (std::size_t c = 0; c < run.k; ++c) l[c] -= run.movement[c];
+      subtract_each(lower_.row(i), run.movement.data(), run.k);
     }
   }
 

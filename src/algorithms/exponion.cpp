@@ -14,12 +14,13 @@ struct exponion_search {
   static constexpr long long max_clusters = 65536;
 
   static std::vector<table_size> tables(std::size_t, long long k, std::size_t) {
-    return {table_of<keyed_index>(k, k)};
+    return {table_of<keyed_index>(k, k), table_of<float>(k)};
   }
 
   explicit exponion_search(const bound_run& run)
       : k_(run.k),
-        lists_(checked_table_size(static_cast<long long>(run.k), static_cast<long long>(run.k))) {}
+        lists_(checked_table_size(static_cast<long long>(run.k), static_cast<long long>(run.k))),
+        dist_(run.k) {}
 
   // Before the sort, entry j of list i sits at position j; every entry is rewritten each
   // iteration, so the lists need no clearing. One pair distance serves both lists.
@@ -44,11 +45,17 @@ struct exponion_search {
     const keyed_index* near = list(static_cast<std::size_t>(a));
     const std::size_t end = first_not_below(near, near + k_, radius, static_cast<int>(k_));
     const float* x = run.points.row(i);
+    // A wide ball is cheaper to measure against every centroid at once, from the blocks the
+    // pair pass has just loaded (same bits as distance()); the extra distances are not used
+    // and not counted.
+    const bool sweep = end * full_sweep_ratio >= k_;
+    if (sweep) distances_from(x, run.pair_blocks, 0, k_, dist_.data());
     int best = a;
     for (std::size_t p = 0; p < end; ++p) {
       const int j = near[p].index;
       if (j == a) continue;
-      const float dj = distance(x, run.centroids.row(static_cast<std::size_t>(j)), run.d);
+      const float dj = sweep ? dist_[static_cast<std::size_t>(j)]
+                             : distance(x, run.centroids.row(static_cast<std::size_t>(j)), run.d);
       ++run.distance_count;
       if (offer_candidate(dj, u, l) == candidate::nearest) best = j;
     }
@@ -61,6 +68,9 @@ struct exponion_search {
 
   std::size_t k_;
   std::vector<keyed_index> lists_;  // k lists of k (distance, index), list c sorted from c
+  std::vector<float> dist_;         // one point's distances to every centroid
+  // The sweep pays once the ball holds about half of the centroids or more (measured).
+  static constexpr std::size_t full_sweep_ratio = 2;
 };
 
 }  // namespace

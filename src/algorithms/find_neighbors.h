@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/centroid_blocks.h"
 #include "core/float_rows.h"
 #include "core/steps.h"
 
@@ -58,12 +59,14 @@ class pair_table {
 // type is float; the index type of the lists may be any signed integer type.
 // IN centroids (k x d), cluster_stats entry 1; OUT half_dist, nearest_half_dist,
 // neighbor_lists, cluster_stats entry 2, midpoints and bisector_dirs of neighbour pairs;
-// INOUT distance_count.
+// INOUT distance_count. scratch holds the blocked centroids of the pair distances; kept by
+// the caller across iterations, it is reloaded without allocating.
 template <typename T, typename Index>
 void find_neighbors(const float_rows& centroids, float_rows& half_dist,
                     std::vector<T>& nearest_half_dist, float_rows& cluster_stats,
                     std::vector<std::vector<Index>>& neighbor_lists, pair_table<T>& midpoints,
-                    pair_table<T>& bisector_dirs, distance_counter& distance_count) {
+                    pair_table<T>& bisector_dirs, distance_counter& distance_count,
+                    centroid_blocks& scratch) {
   static_assert(std::is_same<T, float>::value,
                 "find_neighbors works on the float tables of the point-vector drivers");
   static_assert(std::is_integral<Index>::value && std::is_signed<Index>::value,
@@ -75,7 +78,7 @@ void find_neighbors(const float_rows& centroids, float_rows& half_dist,
       bisector_dirs.cols() != d)
     throw std::invalid_argument("find_neighbors: every table must be sized for the k centroids");
 
-  centroid_half_distances(centroids, half_dist, nearest_half_dist, distance_count);
+  centroid_half_distances(centroids, half_dist, nearest_half_dist, distance_count, scratch);
 
   for (std::size_t j = 0; j < k; ++j) {
     // The radius alone is not enough: a member at the radius can still be closer to l than
@@ -104,7 +107,7 @@ extern template void find_neighbors<float, int>(const float_rows&, float_rows&,
                                                 std::vector<float>&, float_rows&,
                                                 std::vector<std::vector<int>>&,
                                                 pair_table<float>&, pair_table<float>&,
-                                                distance_counter&);
+                                                distance_counter&, centroid_blocks&);
 
 }  // namespace quarvel
 

@@ -2,6 +2,7 @@
 // after its upper bound is made exact is compared with every other centroid.
 #include "binding/routines.h"
 #include "core/bound_driver.h"
+#include "core/bound_scan.h"
 #include "core/bounds.h"
 
 using namespace quarvel;
@@ -11,23 +12,33 @@ namespace {
 struct hamerly_search : no_search_tables {
   static constexpr long long max_clusters = no_cluster_limit;
 
-  static std::vector<table_size> tables(std::size_t, long long, std::size_t) { return {}; }
+  static std::vector<table_size> tables(std::size_t, long long k, std::size_t) {
+    return {table_of<float>(k)};  // the distances of one point to every centroid
+  }
 
-  explicit hamerly_search(const bound_run&) {}
+  explicit hamerly_search(const bound_run& run) : dist_(run.k) {}
 
   // Every other centroid in index order. l is not reset first: a point that stays keeps
-  // the smaller of its old lower bound and the distances met.
+  // the smaller of its old lower bound and the distances met. The pair pass has just
+  // loaded run.pair_blocks with the centroids in force, so the distances come from there
+  // in one sweep (same bits as distance()); the distance to a itself is computed and
+  // thrown away, which is why it is not counted.
   int search(bound_run& run, std::size_t i, int a, float& u, float& l) {
-    const float* x = run.points.row(i);
+    distances_from(run.points.row(i), run.pair_blocks, 0, run.k, dist_.data());
+    // Only a distance below u or l can change anything; u and l move only at such a one.
     int best = a;
-    for (std::size_t j = 0; j < run.k; ++j) {
+    const float* dist = dist_.data();
+    for (std::size_t j = next_below(dist, u, l, 0, run.k); j < run.k;
+         j = next_below(dist, u, l, j + 1, run.k)) {
       if (static_cast<int>(j) == a) continue;
-      const float dj = distance(x, run.centroids.row(j), run.d);
-      ++run.distance_count;
-      if (offer_candidate(dj, u, l) == candidate::nearest) best = static_cast<int>(j);
+      if (offer_candidate(dist[j], u, l) == candidate::nearest) best = static_cast<int>(j);
     }
+    run.distance_count += run.k - 1;
     return best;
   }
+
+ private:
+  std::vector<float> dist_;
 };
 
 }  // namespace

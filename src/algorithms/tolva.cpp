@@ -22,7 +22,7 @@ namespace quarvel {
 template void find_neighbors<float, int>(const float_rows&, float_rows&, std::vector<float>&,
                                          float_rows&, std::vector<std::vector<int>>&,
                                          pair_table<float>&, pair_table<float>&,
-                                         distance_counter&);
+                                         distance_counter&, centroid_blocks&);
 
 tolva_tables::tolva_tables(long long k, long long d)
     : half_dist(k, k),
@@ -104,14 +104,14 @@ struct tolva_driver_tables {
 
 // Besides Lloyd's tables: the k x k half distances and neighbour lists, and the two k x k x d
 // tables of midpoints and bisector directions, allocated in full once per call however
-// few pairs are neighbours; memory grows with k^2 * d.
+// few pairs are neighbours (memory grows with k^2 * d), and the blocked centroids of the pairs.
 std::vector<table_size> tolva_run_tables(std::size_t n, long long k, std::size_t d) {
   const long long rows = static_cast<long long>(n), cols = static_cast<long long>(d);
   return {table_of<float>(rows, cols), table_of<float>(k, cols), table_of<float>(k, cols),
           table_of<float>(k, 3),       table_of<int>(rows),      table_of<int>(k),
           table_of<float>(k),          table_of<float>(k, k),    table_of<float>(k),
           table_of<int>(k, k),         table_of<float>(k * k, cols), table_of<float>(k * k, cols),
-          table_of<double>(k, cols),   table_of<int>(rows)};
+          table_of<double>(k, cols),   table_of<int>(rows),      table_of<float>(k + 7, cols)};
 }
 
 }  // namespace
@@ -144,7 +144,8 @@ Rcpp::List cpp_tolva_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max
     // The radii read here are those of the previous pass (or of the first assignment).
     find_neighbors<float, int>(t.new_centroids, t.neighbors.half_dist,
                                t.neighbors.nearest_half_dist, t.stats, t.neighbors.neighbor_lists,
-                               t.neighbors.midpoints, t.neighbors.bisector_dirs, distance_count);
+                               t.neighbors.midpoints, t.neighbors.bisector_dirs, distance_count,
+                               t.neighbors.pair_blocks);
     tolva_pass(points, t.new_centroids, t.neighbors, t.labels, t.stats, distance_count);
     t.centroids = t.new_centroids;
     if (iteration == max_iter) break;

@@ -20,6 +20,7 @@ struct tolva_tables {
   std::vector<std::vector<int>> neighbor_lists;  // k lists, capacity reserved up front
   pair_table<float> midpoints;                   // k x k x d
   pair_table<float> bisector_dirs;               // k x k x d
+  centroid_blocks pair_blocks;                   // find_neighbors' scratch, reloaded each time
 };
 
 // One reassignment pass against centroids: radii restart at 0 and become the largest

@@ -60,7 +60,7 @@ extern "C" SEXP _quarvel_test_find_neighbors(SEXP centroids_sexp, SEXP stats_sex
   }
   distance_counter count = 0;
   find_neighbors<float, int>(centroids, t.half_dist, t.nearest_half_dist, stats, t.neighbor_lists,
-                             t.midpoints, t.bisector_dirs, count);
+                             t.midpoints, t.bisector_dirs, count, t.pair_blocks);
   return Rcpp::List::create(
       Rcpp::Named("neighbors") = neighbor_list(t),
       Rcpp::Named("half_dist") = rows_to_matrix(t.half_dist),
@@ -91,7 +91,7 @@ extern "C" SEXP _quarvel_test_tolva_pass(SEXP points_sexp, SEXP centroids_sexp, 
   tolva_tables t(static_cast<long long>(k), static_cast<long long>(d));
   distance_counter count = 0;
   find_neighbors<float, int>(centroids, t.half_dist, t.nearest_half_dist, stats, t.neighbor_lists,
-                             t.midpoints, t.bisector_dirs, count);
+                             t.midpoints, t.bisector_dirs, count, t.pair_blocks);
   tolva_pass(points, centroids, t, labels, stats, count);
   return Rcpp::List::create(Rcpp::Named("labels") = Rcpp::IntegerVector(labels.begin(), labels.end()),
                             Rcpp::Named("stats") = rows_to_matrix(stats),
