@@ -72,7 +72,9 @@ bench_systems <- function(label = "quarvel", peers = TRUE) {
       function(x, centres, file) {
         out <- utils::capture.output(fit <- fun(x, nrow(centres), 0, bench_max_iter, file, 0L, FALSE))
         list(iterations = fit$iterations, distances = fit$distance_calculations,
-             note = if (!any(grepl("^Convergence at iteration", out))) "not converged")
+             # Ball k-means prints no convergence message: it converged when it stopped early.
+             note = if (!any(grepl("^Convergence at iteration", out)) &&
+                        fit$iterations >= bench_max_iter) "not converged")
       }
     })
   }
