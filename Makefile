@@ -13,7 +13,7 @@ FUZZ_TARGETS ?= centroid_file
 
 .PHONY: setup deps install test demo docs check bench bench-quick bench-deps bench-kernels golden clean sanitize valgrind fuzz
 
-setup: install demo
+setup: demo
 
 deps:
 	$(RSCRIPT) tools/install_deps.R
@@ -24,7 +24,7 @@ install: deps
 	mkdir -p $(LIB)
 	+$(R) CMD INSTALL --preclean --no-multiarch --library=$(LIB) .
 
-demo:
+demo: install
 	$(RSCRIPT) tools/demo.R
 
 # Regenerates man/ and NAMESPACE from the roxygen comments, loading the installed build
