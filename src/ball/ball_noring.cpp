@@ -55,16 +55,8 @@ output_data ball_k_means_noRing_run(const point_matrix& points, const point_matr
     }
   };
 
-  const std::clock_t start = std::clock();
-  run.iterate(max_iter, static_cast<float>(tol), false, pass);
-  const std::clock_t end = std::clock();
-  if (print) run.print_statistics("ball-k-means without dividing ring:", start, end);
-
-  output_data out;
-  out.iterations = run.iteration;
-  out.distance_count = run.distance_count;
-  out.centroids = run.new_centroids;
-  return out;
+  return run.run_timed(max_iter, static_cast<float>(tol), false, print,
+                       "ball-k-means without dividing ring:", pass);
 }
 
 point_matrix ball_k_means_noRing(const point_matrix& points, const point_matrix& centroids,

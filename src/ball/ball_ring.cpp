@@ -67,16 +67,8 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
     }
   };
 
-  const std::clock_t start = std::clock();
-  run.iterate(max_iter, static_cast<float>(tol), true, pass);
-  const std::clock_t end = std::clock();
-  if (print) run.print_statistics("ball-k-means with dividing ring:", start, end);
-
-  output_data out;
-  out.iterations = run.iteration;
-  out.distance_count = run.distance_count;
-  out.centroids = run.new_centroids;
-  return out;
+  return run.run_timed(max_iter, static_cast<float>(tol), true, print,
+                       "ball-k-means with dividing ring:", pass);
 }
 
 }  // namespace quarvel

@@ -35,6 +35,12 @@ class ball_run {
   // The six statistics lines, headed by the header line.
   void print_statistics(const char* header, std::clock_t start, std::clock_t end) const;
 
+  // Runs iterate() under the clock, prints the statistics under header when asked, and
+  // returns the iteration count, the distance count and the final centroids.
+  template <typename Pass>
+  output_data run_timed(int max_iter, float tol, bool count_center_dists, bool print,
+                        const char* header, Pass&& pass);
+
   const point_matrix& points;
   const std::uint32_t n, d, k;
   point_matrix new_centroids, centroids;
@@ -81,6 +87,20 @@ void ball_run::iterate(int max_iter, float tol, bool count_center_dists, Pass&& 
     if (iteration == static_cast<std::uint32_t>(max_iter)) break;
     prev_changed = changed;
   }
+}
+
+template <typename Pass>
+output_data ball_run::run_timed(int max_iter, float tol, bool count_center_dists, bool print,
+                                const char* header, Pass&& pass) {
+  const std::clock_t start = std::clock();
+  iterate(max_iter, tol, count_center_dists, pass);
+  const std::clock_t end = std::clock();
+  if (print) print_statistics(header, start, end);
+  output_data out;
+  out.iterations = iteration;
+  out.distance_count = distance_count;
+  out.centroids = new_centroids;
+  return out;
 }
 
 }  // namespace quarvel
