@@ -11,7 +11,7 @@ export MAKEFLAGS += -j$(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= centroid_file
 
-.PHONY: setup deps install test demo docs check bench bench-quick bench-deps bench-kernels golden clean sanitize valgrind fuzz
+.PHONY: setup deps install test demo docs check bench bench-quick bench-memory bench-deps bench-kernels golden clean sanitize valgrind fuzz
 
 setup: demo
 
@@ -63,6 +63,10 @@ bench: install bench-deps
 
 bench-quick: install bench-deps
 	R_LIBS=$(BENCH_LIB):$(R_LIBS) $(RSCRIPT) bench/run.R --quick $(BENCH_ARGS)
+
+# Peak memory of a Hamerly run on 10,000,000 x 8 (about 2 GB of RAM, a few minutes).
+bench-memory: install
+	$(RSCRIPT) bench/memory.R $(BENCH_ARGS)
 
 CXX ?= g++
 # The shared kernels alone, blocked against scalar, without R in the way.

@@ -144,7 +144,7 @@ summary <- do.call(rbind, lapply(split(runs, list(runs$case, runs$system), drop 
 }))
 case_order <- vapply(cases, `[[`, "", "id")
 summary <- summary[order(match(summary$case, case_order), match(summary$system, systems)), ]
-summary$vs_peer <- summary$vs_lloyd <- NA_real_
+summary$vs_peer <- summary$vs_lloyd <- summary$vs_budget <- NA_real_
 for (id in case_order) {
   s <- summary$case == id
   # A peer that stopped before converging did not do the same job: it is not the fastest.
@@ -153,6 +153,11 @@ for (id in case_order) {
   lloyd <- summary$seconds[s & summary$system == "quarvel lloyd"]
   summary$vs_peer[s] <- summary$seconds[s] / best_peer
   if (length(lloyd)) summary$vs_lloyd[s] <- summary$seconds[s] / lloyd
+  # A routine's distance budget: its distance count at our Lloyd's cost per distance on the
+  # same case. Above 1, time goes to bookkeeping (bounds, lists, sorting) or dearer distances.
+  lloyd_distances <- summary$distances[s & summary$system == "quarvel lloyd"]
+  if (length(lloyd) && length(lloyd_distances) && isTRUE(lloyd_distances > 0))
+    summary$vs_budget[s] <- summary$seconds[s] / (summary$distances[s] * lloyd / lloyd_distances)
 }
 utils::write.csv(summary, file.path(out_dir, paste0(stem, ".csv")), row.names = FALSE)
 
@@ -189,14 +194,15 @@ details <- character(0)
 for (id in case_order) {
   s <- summary[summary$case == id, ]
   details <- c(details, "", sprintf("### %s (%s x %d)", id, fmt_int(s$n[1]), s$d[1]), "",
-               "| system | median s | iterations | ms / iteration | distances | extra peak MiB | ÷ fastest peer | ÷ quarvel lloyd | note |",
-               "|---|---:|---:|---:|---:|---:|---:|---:|---|")
+               "| system | median s | iterations | ms / iteration | distances | extra peak MiB | ÷ fastest peer | ÷ quarvel lloyd | ÷ distance budget | note |",
+               "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|")
   for (j in seq_len(nrow(s))) {
     r <- s[j, ]
-    details <- c(details, sprintf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |", r$system,
+    details <- c(details, sprintf("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |", r$system,
                                   if (is.na(r$error)) fmt(r$seconds) else r$error, fmt_int(r$iterations),
                                   fmt(1000 * r$seconds / pmax(r$iterations, 1)), fmt_int(r$distances),
                                   ifelse(is.na(r$extra_peak_mib), "—", sprintf("%.1f", r$extra_peak_mib)), fmt_ratio(r$vs_peer), fmt_ratio(r$vs_lloyd),
+                                  fmt_ratio(r$vs_budget),
                                   if (is.na(r$note)) "" else r$note))
   }
 }
@@ -209,7 +215,10 @@ report <- c(sprintf("# quarvel benchmark (%s mode)", mode), "", machine_lines, "
                       "that is the memory the call needed beyond its input, measured once per case and system",
                       "in a fresh R process of its own whose malloc returns freed memory and maps large",
                       "blocks afresh (so that reused memory is not missed); that run is not timed.",
-                      "A run that stopped before converging is noted and is not counted as the fastest peer."),
+                      "A run that stopped before converging is noted and is not counted as the fastest peer.",
+                      "÷ distance budget: the routine's time divided by its distance count times our Lloyd's",
+                      "time per distance on the same case; what exceeds 1 is bookkeeping (bounds, lists,",
+                      "sorting, gathering points) or distances dearer than Lloyd's blocked ones."),
             details)
 writeLines(report, file.path(out_dir, paste0(stem, ".md")))
 
