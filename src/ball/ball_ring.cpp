@@ -8,6 +8,11 @@
 
 namespace quarvel {
 
+namespace {
+// The distances of a ring's points, one row per point.
+using ring_table = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+}  // namespace
+
 output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, double tol,
                               int max_iter, std::string init, int seeding_option) {
   check_ball_run_shape(static_cast<std::size_t>(points.rows()), k);
@@ -15,7 +20,6 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
   init_ball_centroids(points, seeds, k, seeding_option, init);
 
   ball_run run(points, std::move(seeds));
-  const std::uint32_t d = run.d;
   run.distance_count = static_cast<distance_counter>(run.n) * run.k;
 
   // Per processed cluster, rebuilt from scratch each time; allocated once for the run.
@@ -27,6 +31,7 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
   auto pass = [&](std::uint32_t i) {
     const std::size_t m = run.open_cluster(i, true);
     if (m <= 1) return;
+    run.load_neighbor_blocks(i, m);
     // Bounds from the neighbour's row, column i: the transposed entry of the one the
     // neighbour test read. Both are lower bounds of the same distance, so a member within
     // half of it cannot be closer to that neighbour.
@@ -54,8 +59,9 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
       if (q == 0) continue;
       const std::uint32_t cols = static_cast<std::uint32_t>(j) + 2;
       ring_dist.resize(static_cast<std::size_t>(q) * cols);
-      Eigen::Map<point_matrix> dist_matrix(ring_dist.data(), q, cols);
-      ring_distances_into(cols - 1, q, d, points, run.neighbor_centroids, ring, dist_matrix);
+      gathered_distances(run.point_rows.data(), ring.data(), q, run.neighbor_blocks, cols,
+                         ring_dist.data());
+      const Eigen::Map<const ring_table> dist_matrix(ring_dist.data(), q, cols);
       run.distance_count += cols * q;
       for (std::uint32_t p = 0; p < q; ++p) {
         // Column 0 is the cluster's own centroid, so a tie keeps the point where it is.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/row_add.h"
 #include "core/steps.h"
 
 namespace quarvel {
@@ -29,21 +30,22 @@ void initialize(const point_matrix& points, const point_matrix& centroids, ball_
   }
 }
 
-void update_centroids_into(const point_matrix& points, const index_lists& cluster_members,
+void update_centroids_into(const float_rows& point_rows, const index_lists& cluster_members,
                            std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
                            std::uint32_t iteration, const point_matrix& old_centroids,
-                           point_matrix& result) {
+                           point_matrix& result, std::vector<float>& sum) {
+  sum.resize(d);
   for (std::uint32_t i = 0; i < k; ++i) {
     if (changed[i] || iteration == 1) {
-      // The row itself is the accumulator: members are added in list order from 0.
-      for (std::uint32_t t = 0; t < d; ++t) result(i, t) = 0.0f;
+      // Members are added in list order from 0, each coordinate on its own.
+      for (std::uint32_t t = 0; t < d; ++t) sum[t] = 0.0f;
       const std::vector<std::uint32_t>& members = cluster_members[i];
-      for (std::uint32_t x : members)
-        for (std::uint32_t t = 0; t < d; ++t) result(i, t) += points(x, t);
+      for (std::uint32_t x : members) add_row(sum.data(), point_rows.row(x), d);
       if (!members.empty()) {
         const float m = static_cast<float>(members.size());
-        for (std::uint32_t t = 0; t < d; ++t) result(i, t) /= m;
+        for (std::uint32_t t = 0; t < d; ++t) sum[t] /= m;
       }
+      for (std::uint32_t t = 0; t < d; ++t) result(i, t) = sum[t];
     } else {
       for (std::uint32_t t = 0; t < d; ++t) result(i, t) = old_centroids(i, t);
     }
@@ -54,26 +56,41 @@ point_matrix update_centroids(const point_matrix& points, const index_lists& clu
                               std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
                               std::uint32_t iteration, const point_matrix& old_centroids) {
   point_matrix result = point_matrix::Zero(k, d);
-  update_centroids_into(points, cluster_members, k, d, changed, iteration, old_centroids, result);
+  float_rows rows;
+  point_matrix_to_rows(points, rows);
+  std::vector<float> sum;
+  update_centroids_into(rows, cluster_members, k, d, changed, iteration, old_centroids, result, sum);
   return result;
 }
 
-void update_radius(const point_matrix& points, const index_lists& cluster_members,
-                   const point_matrix& centroids, float_lists& member_dists,
+void update_radius(const float_rows& point_rows, const index_lists& cluster_members,
+                   const float_rows& centroid_rows, float_lists& member_dists,
                    cluster_floats& radii, const cluster_flags& changed, std::uint32_t iteration,
                    distance_counter& distance_count, std::uint32_t k) {
+  const std::size_t d = point_rows.cols();
   for (std::uint32_t i = 0; i < k; ++i) {
     if (!(changed[i] || iteration == 1)) continue;
     float radius = 0.0f;
     std::vector<float>& dists = member_dists[i];
     dists.clear();
+    const float* c = centroid_rows.row(i);
     for (std::uint32_t x : cluster_members[i]) {
       ++distance_count;
-      const float dist = row_distance(centroids, i, points, x);
+      const float dist = distance(c, point_rows.row(x), d);
       dists.push_back(dist);
       if (dist > radius) radius = dist;
     }
     radii[i] = radius;
+  }
+}
+
+void point_matrix_to_rows(const point_matrix& m, float_rows& rows) {
+  if (rows.rows() != static_cast<std::size_t>(m.rows()) || rows.cols() != static_cast<std::size_t>(m.cols()))
+    rows = float_rows(m.rows(), m.cols());
+  const std::size_t r = rows.rows(), c = rows.cols();
+  for (std::size_t t = 0; t < c; ++t) {
+    const float* col = m.data() + t * r;
+    for (std::size_t i = 0; i < r; ++i) rows(i, t) = col[i];
   }
 }
 

@@ -37,18 +37,23 @@ void initialize(const point_matrix& points, const point_matrix& centroids, ball_
 point_matrix update_centroids(const point_matrix& points, const index_lists& cluster_members,
                               std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
                               std::uint32_t iteration, const point_matrix& old_centroids);
-// OUT result (k x d, distinct from old_centroids).
-void update_centroids_into(const point_matrix& points, const index_lists& cluster_members,
+// OUT result (k x d, distinct from old_centroids). point_rows holds the points row after row
+// (the same values as the point matrix); sum is scratch of any size.
+void update_centroids_into(const float_rows& point_rows, const index_lists& cluster_members,
                            std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
                            std::uint32_t iteration, const point_matrix& old_centroids,
-                           point_matrix& result);
+                           point_matrix& result, std::vector<float>& sum);
 
 // Member distances and radius of every changed cluster (all in iteration 1), one count per
-// member measured. INOUT member_dists, radii, distance_count.
-void update_radius(const point_matrix& points, const index_lists& cluster_members,
-                   const point_matrix& centroids, float_lists& member_dists,
+// member measured, from the points and centroids row after row. INOUT member_dists, radii,
+// distance_count.
+void update_radius(const float_rows& point_rows, const index_lists& cluster_members,
+                   const float_rows& centroid_rows, float_lists& member_dists,
                    cluster_floats& radii, const cluster_flags& changed, std::uint32_t iteration,
                    distance_counter& distance_count, std::uint32_t k);
+
+// The points (or centroids) of a point matrix row after row, into a table of its shape.
+void point_matrix_to_rows(const point_matrix& m, float_rows& rows);
 
 // Iteration 1: the square root of the expanded formula (not clamped, so an entry may be
 // NaN). Later: an entry still at least 2 * radii[row] + both shifts becomes a lower bound,
