@@ -1,5 +1,6 @@
 #include "ball/ball_ring.h"
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -7,11 +8,6 @@
 #include "ball/ball_seeding.h"
 
 namespace quarvel {
-
-namespace {
-// The distances of a ring's points, one row per point.
-using ring_table = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-}  // namespace
 
 output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, double tol,
                               int max_iter, std::string init, int seeding_option) {
@@ -25,7 +21,7 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
   // Per processed cluster, rebuilt from scratch each time; allocated once for the run.
   std::vector<float> ring_bounds;
   index_lists rings(run.k);
-  std::vector<float> ring_dist;
+  std::vector<int> ring_choice(run.n);
   ring_bounds.reserve(run.k);
 
   auto pass = [&](std::uint32_t i) {
@@ -43,12 +39,28 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
 
     const std::vector<float>& dists = run.member_dists[i];
     const std::vector<std::uint32_t>& list = run.snapshot[i];
-    for (std::size_t p = 0; p < dists.size(); ++p) {
-      const float dist = dists[p];
-      for (std::size_t j = 0; j <= last; ++j) {
-        if (ring_bounds[j] < dist && (j == last || dist <= ring_bounds[j + 1])) {
-          rings[j].push_back(list[p]);
-          break;
+    // A point goes to the first ring j with bounds[j] < dist <= bounds[j + 1] (the last ring
+    // has no upper end). When the bounds ascend, that ring sits just below the first bound
+    // not under dist, found by bisection; the transposed entries need not ascend, and then
+    // every ring is tried in turn.
+    bool ascending = true;
+    for (std::size_t j = 0; j < last; ++j) ascending = ascending && ring_bounds[j] <= ring_bounds[j + 1];
+    if (ascending) {
+      const float* lo = ring_bounds.data();
+      for (std::size_t p = 0; p < dists.size(); ++p) {
+        const float dist = dists[p];
+        const std::size_t above = static_cast<std::size_t>(
+            std::lower_bound(lo, lo + last + 1, dist, [](float b, float v) { return b < v; }) - lo);
+        if (above > 0) rings[above - 1].push_back(list[p]);
+      }
+    } else {
+      for (std::size_t p = 0; p < dists.size(); ++p) {
+        const float dist = dists[p];
+        for (std::size_t j = 0; j <= last; ++j) {
+          if (ring_bounds[j] < dist && (j == last || dist <= ring_bounds[j + 1])) {
+            rings[j].push_back(list[p]);
+            break;
+          }
         }
       }
     }
@@ -58,15 +70,12 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
       const std::uint32_t q = static_cast<std::uint32_t>(ring.size());
       if (q == 0) continue;
       const std::uint32_t cols = static_cast<std::uint32_t>(j) + 2;
-      ring_dist.resize(static_cast<std::size_t>(q) * cols);
-      gathered_distances(run.point_rows.data(), ring.data(), q, run.neighbor_blocks, cols,
-                         ring_dist.data());
-      const Eigen::Map<const ring_table> dist_matrix(ring_dist.data(), q, cols);
+      // Column 0 is the cluster's own centroid, so a tie keeps the point where it is.
+      gathered_nearest(run.point_rows.data(), ring.data(), q, run.neighbor_blocks, cols,
+                       ring_choice.data());
       run.distance_count += cols * q;
       for (std::uint32_t p = 0; p < q; ++p) {
-        // Column 0 is the cluster's own centroid, so a tie keeps the point where it is.
-        const Eigen::Index c = row_argmin(dist_matrix, p);
-        const std::uint32_t target = run.cluster_neighbors[i][static_cast<std::size_t>(c)];
+        const std::uint32_t target = run.cluster_neighbors[i][static_cast<std::size_t>(ring_choice[p])];
         const std::uint32_t x = ring[p];
         if (static_cast<std::uint32_t>(run.labels[x]) != target) run.move_point(x, i, target);
       }

@@ -1,6 +1,7 @@
 #include "core/gathered_blocks.h"
 
 #include <limits>
+#include <stdexcept>
 
 namespace quarvel {
 
@@ -29,6 +30,14 @@ void gathered_distances(const float* points, const std::uint32_t* index, std::si
   if (to > blocks.rows()) to = blocks.rows();
   if (to == 0 || n == 0) return;
   fastest_block_kernels().gathered(points, index, n, blocks.cols(), blocks.data(), to, out);
+}
+
+void gathered_nearest(const float* points, const std::uint32_t* index, std::size_t n,
+                      const gathered_blocks& blocks, std::size_t to, int* chosen) {
+  if (to > blocks.rows()) to = blocks.rows();
+  if (n == 0) return;
+  if (to == 0) throw std::invalid_argument("gathered_nearest: no row to choose from");
+  fastest_block_kernels().gathered_nearest(points, index, n, blocks.cols(), blocks.data(), to, chosen);
 }
 
 }  // namespace quarvel

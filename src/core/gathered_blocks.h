@@ -36,6 +36,13 @@ class gathered_blocks {
 void gathered_distances(const float* points, const std::uint32_t* index, std::size_t n,
                         const gathered_blocks& blocks, std::size_t to, float* out);
 
+// chosen[p] := the position, among rows 0 .. to - 1 of blocks, of the first row whose distance
+// to point p (as above) is strictly below those of all rows before it, starting from row 0:
+// the argmin of the row out[p * to ..] of gathered_distances, ties and a NaN distance to row
+// 0 keeping the lower position. Roots are only taken where they can decide. Counts nothing.
+void gathered_nearest(const float* points, const std::uint32_t* index, std::size_t n,
+                      const gathered_blocks& blocks, std::size_t to, int* chosen);
+
 }  // namespace quarvel
 
 #endif

@@ -65,6 +65,10 @@ __attribute__((target("avx2"))) void gathered_avx2(const float* points, const st
                       const float* blocks, std::size_t to, float* out) {
   gathered_distances_all(points, index, n, d, blocks, to, out);
 }
+__attribute__((target("avx2"))) void gathered_nearest_avx2(const float* points, const std::uint32_t* index, std::size_t n,
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen) {
+  gathered_nearest_all(points, index, n, d, blocks, to, chosen);
+}
 bool have_avx2() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");

@@ -23,6 +23,8 @@ void distances_portable(const float* x, std::size_t d, const float* blocks, std:
                         std::size_t to, float* out);
 void gathered_portable(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
                       const float* blocks, std::size_t to, float* out);
+void gathered_nearest_portable(const float* points, const std::uint32_t* index, std::size_t n,
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen);
 #ifdef QUARVEL_SSE2_KERNEL
 void nearest_sse2(const float* points, std::size_t n, std::size_t d, const float* blocks,
                   std::size_t k, int* chosen, float* best);
@@ -30,6 +32,8 @@ void distances_sse2(const float* x, std::size_t d, const float* blocks, std::siz
                     std::size_t to, float* out);
 void gathered_sse2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
                       const float* blocks, std::size_t to, float* out);
+void gathered_nearest_sse2(const float* points, const std::uint32_t* index, std::size_t n,
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen);
 #endif
 #ifdef QUARVEL_AVX2_KERNEL
 void nearest_avx2(const float* points, std::size_t n, std::size_t d, const float* blocks,
@@ -38,6 +42,8 @@ void distances_avx2(const float* x, std::size_t d, const float* blocks, std::siz
                     std::size_t to, float* out);
 void gathered_avx2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
                       const float* blocks, std::size_t to, float* out);
+void gathered_nearest_avx2(const float* points, const std::uint32_t* index, std::size_t n,
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen);
 bool have_avx2();
 #endif
 

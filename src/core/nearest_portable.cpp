@@ -98,5 +98,9 @@ void gathered_portable(const float* points, const std::uint32_t* index, std::siz
                       const float* blocks, std::size_t to, float* out) {
   gathered_distances_all(points, index, n, d, blocks, to, out);
 }
+void gathered_nearest_portable(const float* points, const std::uint32_t* index, std::size_t n,
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen) {
+  gathered_nearest_all(points, index, n, d, blocks, to, chosen);
+}
 }  // namespace kernels
 }  // namespace quarvel

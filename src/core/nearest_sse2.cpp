@@ -68,6 +68,10 @@ void gathered_sse2(const float* points, const std::uint32_t* index, std::size_t 
                       const float* blocks, std::size_t to, float* out) {
   gathered_distances_all(points, index, n, d, blocks, to, out);
 }
+void gathered_nearest_sse2(const float* points, const std::uint32_t* index, std::size_t n,
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen) {
+  gathered_nearest_all(points, index, n, d, blocks, to, chosen);
+}
 }  // namespace kernels
 }  // namespace quarvel
 #endif
