@@ -1,6 +1,7 @@
 #include "ball/ball_ring.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <vector>
 
@@ -8,6 +9,55 @@
 #include "ball/ball_seeding.h"
 
 namespace quarvel {
+
+namespace {
+
+// How many of the ascending values v[0 .. u) are below x (none for a NaN x). Without a branch
+// per step: its outcome is a coin toss for the processor.
+inline std::size_t values_below(const float* v, std::size_t u, float x) {
+  if (u == 0) return 0;
+  const float* first = v;
+  for (std::size_t len = u; len > 1;) {
+    const std::size_t half = len / 2;
+    first = first[half] < x ? first + half : first;
+    len -= half;
+  }
+  return static_cast<std::size_t>(first - v) + (*first < x ? 1 : 0);
+}
+
+// For bounds[0 .. last]: breaks := the distinct values that are not NaN, ascending; and
+// piece_ring[s] := the first j with bounds[j] < x <= bounds[j + 1] (bounds[last + 1] taken as
+// +infinity) for the x of piece s, that is breaks[s - 1] < x <= breaks[s] (no lower end for
+// s = 0, no upper end for the last piece); -1 where there is none.
+void ring_piece_bounds(const float* bounds, std::size_t last, std::vector<float>& breaks,
+                       std::vector<int>& piece_ring) {
+  breaks.clear();
+  for (std::size_t j = 0; j <= last; ++j)
+    if (!std::isnan(bounds[j])) breaks.push_back(bounds[j]);
+  std::sort(breaks.begin(), breaks.end());
+  // -0 and +0 compare equal: either one stands for both.
+  breaks.erase(std::unique(breaks.begin(), breaks.end(), [](float a, float b) { return a == b; }),
+               breaks.end());
+  const std::size_t u = breaks.size();
+  piece_ring.assign(u + 1, -1);
+  // Later rings first, so that the first ring containing a piece has the last word. A piece
+  // lies inside (lo, hi] exactly when its lower end is lo or above and its upper end hi or
+  // below; values_below(lo) is the position of lo among the breaks.
+  for (std::size_t j = last + 1; j-- > 0;) {
+    const float lo = bounds[j];
+    if (std::isnan(lo)) continue;
+    const std::size_t from = values_below(breaks.data(), u, lo) + 1;
+    std::size_t to = u;
+    if (j < last) {
+      const float hi = bounds[j + 1];
+      if (std::isnan(hi)) continue;
+      to = values_below(breaks.data(), u, hi);
+    }
+    for (std::size_t s = from; s <= to; ++s) piece_ring[s] = static_cast<int>(j);
+  }
+}
+
+}  // namespace
 
 output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, double tol,
                               int max_iter, std::string init, int seeding_option) {
@@ -22,7 +72,11 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
   std::vector<float> ring_bounds;
   index_lists rings(run.k);
   std::vector<int> ring_choice(run.n);
+  std::vector<float> breaks;
+  std::vector<int> piece_ring;
   ring_bounds.reserve(run.k);
+  breaks.reserve(run.k);
+  piece_ring.reserve(run.k + 1);
 
   auto pass = [&](std::uint32_t i) {
     const std::size_t m = run.open_cluster(i, true);
@@ -40,29 +94,16 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
     const std::vector<float>& dists = run.member_dists[i];
     const std::vector<std::uint32_t>& list = run.snapshot[i];
     // A point goes to the first ring j with bounds[j] < dist <= bounds[j + 1] (the last ring
-    // has no upper end). When the bounds ascend, that ring sits just below the first bound
-    // not under dist, found by bisection; the transposed entries need not ascend, and then
-    // every ring is tried in turn.
-    bool ascending = true;
-    for (std::size_t j = 0; j < last; ++j) ascending = ascending && ring_bounds[j] <= ring_bounds[j + 1];
-    if (ascending) {
-      const float* lo = ring_bounds.data();
-      for (std::size_t p = 0; p < dists.size(); ++p) {
-        const float dist = dists[p];
-        const std::size_t above = static_cast<std::size_t>(
-            std::lower_bound(lo, lo + last + 1, dist, [](float b, float v) { return b < v; }) - lo);
-        if (above > 0) rings[above - 1].push_back(list[p]);
-      }
-    } else {
-      for (std::size_t p = 0; p < dists.size(); ++p) {
-        const float dist = dists[p];
-        for (std::size_t j = 0; j <= last; ++j) {
-          if (ring_bounds[j] < dist && (j == last || dist <= ring_bounds[j + 1])) {
-            rings[j].push_back(list[p]);
-            break;
-          }
-        }
-      }
+    // has no upper end). The transposed entries need not ascend, so these intervals may be
+    // empty or overlap; but their ends are bound values, so between two neighbouring values
+    // the ring does not change. Each piece (v[s-1], v[s]] of the sorted values gets its ring
+    // once, and a member is placed by bisection.
+    ring_piece_bounds(ring_bounds.data(), last, breaks, piece_ring);
+    const float* v = breaks.data();
+    const std::size_t u = breaks.size();
+    for (std::size_t p = 0; p < dists.size(); ++p) {
+      const int j = piece_ring[values_below(v, u, dists[p])];
+      if (j >= 0) rings[static_cast<std::size_t>(j)].push_back(list[p]);
     }
 
     for (std::size_t j = 0; j <= last; ++j) {

@@ -66,20 +66,19 @@ point_matrix update_centroids(const point_matrix& points, const index_lists& clu
 void update_radius(const float_rows& point_rows, const index_lists& cluster_members,
                    const float_rows& centroid_rows, float_lists& member_dists,
                    cluster_floats& radii, const cluster_flags& changed, std::uint32_t iteration,
-                   distance_counter& distance_count, std::uint32_t k) {
+                   distance_counter& distance_count, std::uint32_t k, gathered_blocks& scratch) {
   const std::size_t d = point_rows.cols();
   for (std::uint32_t i = 0; i < k; ++i) {
     if (!(changed[i] || iteration == 1)) continue;
-    float radius = 0.0f;
+    const std::vector<std::uint32_t>& members = cluster_members[i];
     std::vector<float>& dists = member_dists[i];
-    dists.clear();
-    const float* c = centroid_rows.row(i);
-    for (std::uint32_t x : cluster_members[i]) {
-      ++distance_count;
-      const float dist = distance(c, point_rows.row(x), d);
-      dists.push_back(dist);
+    dists.resize(members.size());
+    scratch.load(centroid_rows.data(), d, 1, d, &i, 1);
+    gathered_distances(point_rows.data(), members.data(), members.size(), scratch, 1, dists.data());
+    distance_count += members.size();
+    float radius = 0.0f;
+    for (float dist : dists)
       if (dist > radius) radius = dist;
-    }
     radii[i] = radius;
   }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ball/ball_types.h"
+#include "core/gathered_blocks.h"
 
 namespace quarvel {
 
@@ -45,12 +46,12 @@ void update_centroids_into(const float_rows& point_rows, const index_lists& clus
                            point_matrix& result, std::vector<float>& sum);
 
 // Member distances and radius of every changed cluster (all in iteration 1), one count per
-// member measured, from the points and centroids row after row. INOUT member_dists, radii,
-// distance_count.
+// member measured, from the points and centroids row after row; scratch holds the centroid
+// being measured. INOUT member_dists, radii, distance_count.
 void update_radius(const float_rows& point_rows, const index_lists& cluster_members,
                    const float_rows& centroid_rows, float_lists& member_dists,
                    cluster_floats& radii, const cluster_flags& changed, std::uint32_t iteration,
-                   distance_counter& distance_count, std::uint32_t k);
+                   distance_counter& distance_count, std::uint32_t k, gathered_blocks& scratch);
 
 // The points (or centroids) of a point matrix row after row, into a table of its shape.
 void point_matrix_to_rows(const point_matrix& m, float_rows& rows);

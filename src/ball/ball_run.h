@@ -74,6 +74,7 @@ class ball_run {
   std::vector<std::uint32_t> previous_;
   std::vector<float> shift_scratch_;
   std::vector<float> sum_scratch_;
+  gathered_blocks radius_scratch_;
 };
 
 template <typename Pass>
@@ -94,7 +95,7 @@ void ball_run::iterate(int max_iter, float tol, bool count_center_dists, Pass&& 
     if (count_center_dists) distance_count += static_cast<std::uint32_t>(k * k);
     point_matrix_to_rows(new_centroids, centroid_rows);
     update_radius(point_rows, snapshot, centroid_rows, member_dists, radii, changed, iteration,
-                  distance_count, k);
+                  distance_count, k, radius_scratch_);
     cal_centers_dist(new_centroids, iteration, k, radii, shifts, center_dists);
     changed.setConstant(false);
     for (std::uint32_t i = 0; i < k; ++i) pass(i);
