@@ -1,7 +1,5 @@
 #include "ball/ball_ring.h"
 
-#include <algorithm>
-#include <cmath>
 #include <ctime>
 #include <vector>
 
@@ -9,55 +7,6 @@
 #include "ball/ball_seeding.h"
 
 namespace quarvel {
-
-namespace {
-
-// How many of the ascending values v[0 .. u) are below x (none for a NaN x). Without a branch
-// per step: its outcome is a coin toss for the processor.
-inline std::size_t values_below(const float* v, std::size_t u, float x) {
-  if (u == 0) return 0;
-  const float* first = v;
-  for (std::size_t len = u; len > 1;) {
-    const std::size_t half = len / 2;
-    first = first[half] < x ? first + half : first;
-    len -= half;
-  }
-  return static_cast<std::size_t>(first - v) + (*first < x ? 1 : 0);
-}
-
-// For bounds[0 .. last]: breaks := the distinct values that are not NaN, ascending; and
-// piece_ring[s] := the first j with bounds[j] < x <= bounds[j + 1] (bounds[last + 1] taken as
-// +infinity) for the x of piece s, that is breaks[s - 1] < x <= breaks[s] (no lower end for
-// s = 0, no upper end for the last piece); -1 where there is none.
-void ring_piece_bounds(const float* bounds, std::size_t last, std::vector<float>& breaks,
-                       std::vector<int>& piece_ring) {
-  breaks.clear();
-  for (std::size_t j = 0; j <= last; ++j)
-    if (!std::isnan(bounds[j])) breaks.push_back(bounds[j]);
-  std::sort(breaks.begin(), breaks.end());
-  // -0 and +0 compare equal: either one stands for both.
-  breaks.erase(std::unique(breaks.begin(), breaks.end(), [](float a, float b) { return a == b; }),
-               breaks.end());
-  const std::size_t u = breaks.size();
-  piece_ring.assign(u + 1, -1);
-  // Later rings first, so that the first ring containing a piece has the last word. A piece
-  // lies inside (lo, hi] exactly when its lower end is lo or above and its upper end hi or
-  // below; values_below(lo) is the position of lo among the breaks.
-  for (std::size_t j = last + 1; j-- > 0;) {
-    const float lo = bounds[j];
-    if (std::isnan(lo)) continue;
-    const std::size_t from = values_below(breaks.data(), u, lo) + 1;
-    std::size_t to = u;
-    if (j < last) {
-      const float hi = bounds[j + 1];
-      if (std::isnan(hi)) continue;
-      to = values_below(breaks.data(), u, hi);
-    }
-    for (std::size_t s = from; s <= to; ++s) piece_ring[s] = static_cast<int>(j);
-  }
-}
-
-}  // namespace
 
 output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, double tol,
                               int max_iter, std::string init, int seeding_option) {

@@ -176,6 +176,34 @@ point_matrix cal_ring_dist_Ring(std::uint32_t r, std::uint32_t m, std::uint32_t 
   return out;
 }
 
+void ring_piece_bounds(const float* bounds, std::size_t last, std::vector<float>& breaks,
+                       std::vector<int>& piece_ring) {
+  breaks.clear();
+  for (std::size_t j = 0; j <= last; ++j)
+    if (!std::isnan(bounds[j])) breaks.push_back(bounds[j]);
+  std::sort(breaks.begin(), breaks.end());
+  // -0 and +0 compare equal: either one stands for both.
+  breaks.erase(std::unique(breaks.begin(), breaks.end(), [](float a, float b) { return a == b; }),
+               breaks.end());
+  const std::size_t u = breaks.size();
+  piece_ring.assign(u + 1, -1);
+  // Later rings first, so that the first ring containing a piece has the last word. A piece
+  // lies inside (lo, hi] exactly when its lower end is lo or above and its upper end hi or
+  // below; values_below(lo) is the position of lo among the breaks.
+  for (std::size_t j = last + 1; j-- > 0;) {
+    const float lo = bounds[j];
+    if (std::isnan(lo)) continue;
+    const std::size_t from = values_below(breaks.data(), u, lo) + 1;
+    std::size_t to = u;
+    if (j < last) {
+      const float hi = bounds[j + 1];
+      if (std::isnan(hi)) continue;
+      to = values_below(breaks.data(), u, hi);
+    }
+    for (std::size_t s = from; s <= to; ++s) piece_ring[s] = static_cast<int>(j);
+  }
+}
+
 bool check_convergence(const point_matrix& new_centroids, const point_matrix& old_centroids,
                        float tolerance, std::vector<float>& scratch) {
   if (new_centroids.rows() != old_centroids.rows() || new_centroids.cols() != old_centroids.cols())

@@ -103,6 +103,28 @@ void ring_distances_into(std::uint32_t r, std::uint32_t m, std::uint32_t d,
   }
 }
 
+// How many of the ascending values v[0 .. u) are below x (none for a NaN x).
+inline std::size_t values_below(const float* v, std::size_t u, float x) {
+  if (u == 0) return 0;
+  // Without a branch per step: its outcome is a coin toss for the processor.
+  const float* first = v;
+  for (std::size_t len = u; len > 1;) {
+    const std::size_t half = len / 2;
+    first = first[half] < x ? first + half : first;
+    len -= half;
+  }
+  return static_cast<std::size_t>(first - v) + (*first < x ? 1 : 0);
+}
+
+// The rings of a processed cluster as a lookup table. A member at distance x goes to the
+// first ring j with bounds[j] < x <= bounds[j + 1] (bounds[last + 1] taken as +infinity), if
+// any. OUT breaks := the distinct bounds that are not NaN, ascending; piece_ring[s] := that
+// ring (-1 for none) for every x of piece s, breaks[s - 1] < x <= breaks[s] (no lower end for
+// s = 0, no upper end for s = breaks.size()), so that x goes to
+// piece_ring[values_below(breaks, x)].
+void ring_piece_bounds(const float* bounds, std::size_t last, std::vector<float>& breaks,
+                       std::vector<int>& piece_ring);
+
 // Converged when tolerance >= the root mean square of the row shifts (Lloyd's measure); never
 // for different shapes or no rows (NaN). Prints nothing.
 bool check_convergence(const point_matrix& new_centroids, const point_matrix& old_centroids,
