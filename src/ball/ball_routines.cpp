@@ -104,8 +104,9 @@ void cal_centers_dist(const point_matrix& centroids, std::uint32_t iteration, st
     for (Eigen::Index e = 0; e < center_dists.size(); ++e) v[e] = std::sqrt(v[e]);
     return;
   }
-  for (std::uint32_t i = 0; i < k; ++i) {
-    for (std::uint32_t j = 0; j < k; ++j) {
+  // Column by column, the order of the matrix in memory; every entry stands on its own.
+  for (std::uint32_t j = 0; j < k; ++j) {
+    for (std::uint32_t i = 0; i < k; ++i) {
       const float f = center_dists(i, j);
       // Only the row cluster's radius decides: (i, j) and (j, i) may differ.
       if (f >= 2.0f * radii[i] + shifts[i] + shifts[j])
