@@ -15,15 +15,15 @@ test_that("rings of hand-made bounds, in and out of order", {
 })
 
 test_that("the lookup table agrees with the rule on ties, zeros, infinities and NaN", {
-  special <- c(NaN, Inf, -Inf, 0, -0)
+  extremes <- c(NaN, Inf, -Inf, 0, -0)
   for (seed in 1:60) {
     golden_with_seed(seed, {
       m <- sample(c(1:4, 10, 40), 1)
       bounds <- sample(c(-1, 0:6 / 2), m, replace = TRUE)
       if (seed %% 2 == 0) bounds <- sort(bounds)
       hit <- runif(m) < 0.15
-      bounds[hit] <- sample(special, sum(hit), replace = TRUE)
-      dists <- c(-1:8 / 2 + 0.25, bounds, special, -0.5:7)
+      bounds[hit] <- sample(extremes, sum(hit), replace = TRUE)
+      dists <- c(-1:8 / 2 + 0.25, bounds, extremes, -0.5:7)
     })
     r <- ball_rings(bounds, dists)
     expect_identical(r$pieces, r$scan, info = paste(bounds, collapse = " "))
