@@ -16,15 +16,16 @@ Rcpp::List cpp_ball_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_
   const std::size_t n = static_cast<std::size_t>(points.rows()), d = static_cast<std::size_t>(points.cols());
   check_ball_run_shape(n, k);
   // The first assignment is one n x k product; the centroid distances are k x k. Members,
-  // their distances and the snapshot of the memberships hold n entries each.
+  // their distances, the snapshot of the memberships and the choices of a ring hold n entries
+  // each. The points are held twice: the matrix and a copy row after row.
   const long long rows = static_cast<long long>(n), cols = static_cast<long long>(d);
   check_memory_request("Ball k-means", n, k, d,
-                       {table_of<float>(rows, cols), table_of<float>(rows, k),
+                       {table_of<float>(rows, cols), table_of<float>(rows, cols), table_of<float>(rows, k),
                         table_of<float>(k, cols), table_of<float>(k, cols), table_of<float>(k, cols),
                         table_of<float>(k, cols), table_of<float>(k, k), table_of<float>(k, k),
                         table_of<int>(rows), table_of<std::uint32_t>(rows, 2),
                         table_of<float>(rows), table_of<float>(k, 4),
-                        table_of<double>(k, cols), table_of<int>(rows)});
+                        table_of<double>(k, cols), table_of<int>(rows), table_of<int>(rows)});
   // The statistics are never printed from R.
   const output_data out = ball_k_means_Ring(points, false, k, tol, max_iter, init, int_option);
   return make_result_list(data, point_matrix_to_matrix(out.centroids),

@@ -37,12 +37,16 @@ output_data ball_k_means_noRing_run(const point_matrix& points, const point_matr
     for (std::size_t p = 0; p < dists.size(); ++p)
       if (dists[p] > t) active.push_back(list[p]);
     if (active.empty()) return;
+    run.load_neighbor_centroids(i, m);
 
     const Eigen::Index q = static_cast<Eigen::Index>(active.size());
     active_buf.resize(static_cast<std::size_t>(q) * d);
     dist_buf.resize(static_cast<std::size_t>(q) * m);
     Eigen::Map<point_matrix> a(active_buf.data(), q, d);
-    for (Eigen::Index p = 0; p < q; ++p) a.row(p) = points.row(active[static_cast<std::size_t>(p)]);
+    for (Eigen::Index p = 0; p < q; ++p) {
+      const float* x = run.point_rows.row(active[static_cast<std::size_t>(p)]);
+      for (std::uint32_t t = 0; t < d; ++t) a(p, t) = x[t];
+    }
     Eigen::Map<point_matrix> dist(dist_buf.data(), q, static_cast<Eigen::Index>(m));
     expanded_squared_distances(a, run.neighbor_centroids.topRows(static_cast<Eigen::Index>(m)),
                                dist);

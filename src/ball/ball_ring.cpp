@@ -15,18 +15,22 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
   init_ball_centroids(points, seeds, k, seeding_option, init);
 
   ball_run run(points, std::move(seeds));
-  const std::uint32_t d = run.d;
   run.distance_count = static_cast<distance_counter>(run.n) * run.k;
 
   // Per processed cluster, rebuilt from scratch each time; allocated once for the run.
   std::vector<float> ring_bounds;
   index_lists rings(run.k);
-  std::vector<float> ring_dist;
+  std::vector<int> ring_choice(run.n);
+  std::vector<float> breaks;
+  std::vector<int> piece_ring;
   ring_bounds.reserve(run.k);
+  breaks.reserve(run.k);
+  piece_ring.reserve(run.k + 1);
 
   auto pass = [&](std::uint32_t i) {
     const std::size_t m = run.open_cluster(i, true);
     if (m <= 1) return;
+    run.load_neighbor_blocks(i, m);
     // Bounds from the neighbour's row, column i: the transposed entry of the one the
     // neighbour test read. Both are lower bounds of the same distance, so a member within
     // half of it cannot be closer to that neighbour.
@@ -38,14 +42,17 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
 
     const std::vector<float>& dists = run.member_dists[i];
     const std::vector<std::uint32_t>& list = run.snapshot[i];
+    // A point goes to the first ring j with bounds[j] < dist <= bounds[j + 1] (the last ring
+    // has no upper end). The transposed entries need not ascend, so these intervals may be
+    // empty or overlap; but their ends are bound values, so between two neighbouring values
+    // the ring does not change. Each piece (v[s-1], v[s]] of the sorted values gets its ring
+    // once, and a member is placed by bisection.
+    ring_piece_bounds(ring_bounds.data(), last, breaks, piece_ring);
+    const float* v = breaks.data();
+    const std::size_t u = breaks.size();
     for (std::size_t p = 0; p < dists.size(); ++p) {
-      const float dist = dists[p];
-      for (std::size_t j = 0; j <= last; ++j) {
-        if (ring_bounds[j] < dist && (j == last || dist <= ring_bounds[j + 1])) {
-          rings[j].push_back(list[p]);
-          break;
-        }
-      }
+      const int j = piece_ring[values_below(v, u, dists[p])];
+      if (j >= 0) rings[static_cast<std::size_t>(j)].push_back(list[p]);
     }
 
     for (std::size_t j = 0; j <= last; ++j) {
@@ -53,14 +60,12 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
       const std::uint32_t q = static_cast<std::uint32_t>(ring.size());
       if (q == 0) continue;
       const std::uint32_t cols = static_cast<std::uint32_t>(j) + 2;
-      ring_dist.resize(static_cast<std::size_t>(q) * cols);
-      Eigen::Map<point_matrix> dist_matrix(ring_dist.data(), q, cols);
-      ring_distances_into(cols - 1, q, d, points, run.neighbor_centroids, ring, dist_matrix);
+      // Column 0 is the cluster's own centroid, so a tie keeps the point where it is.
+      gathered_nearest(run.point_rows.data(), ring.data(), q, run.neighbor_blocks, cols,
+                       ring_choice.data());
       run.distance_count += cols * q;
       for (std::uint32_t p = 0; p < q; ++p) {
-        // Column 0 is the cluster's own centroid, so a tie keeps the point where it is.
-        const Eigen::Index c = row_argmin(dist_matrix, p);
-        const std::uint32_t target = run.cluster_neighbors[i][static_cast<std::size_t>(c)];
+        const std::uint32_t target = run.cluster_neighbors[i][static_cast<std::size_t>(ring_choice[p])];
         const std::uint32_t x = ring[p];
         if (static_cast<std::uint32_t>(run.labels[x]) != target) run.move_point(x, i, target);
       }

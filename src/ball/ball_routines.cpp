@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/row_add.h"
 #include "core/steps.h"
 
 namespace quarvel {
@@ -29,21 +30,22 @@ void initialize(const point_matrix& points, const point_matrix& centroids, ball_
   }
 }
 
-void update_centroids_into(const point_matrix& points, const index_lists& cluster_members,
+void update_centroids_into(const float_rows& point_rows, const index_lists& cluster_members,
                            std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
                            std::uint32_t iteration, const point_matrix& old_centroids,
-                           point_matrix& result) {
+                           point_matrix& result, std::vector<float>& sum) {
+  sum.resize(d);
   for (std::uint32_t i = 0; i < k; ++i) {
     if (changed[i] || iteration == 1) {
-      // The row itself is the accumulator: members are added in list order from 0.
-      for (std::uint32_t t = 0; t < d; ++t) result(i, t) = 0.0f;
+      // Members are added in list order from 0, each coordinate on its own.
+      for (std::uint32_t t = 0; t < d; ++t) sum[t] = 0.0f;
       const std::vector<std::uint32_t>& members = cluster_members[i];
-      for (std::uint32_t x : members)
-        for (std::uint32_t t = 0; t < d; ++t) result(i, t) += points(x, t);
+      for (std::uint32_t x : members) add_row(sum.data(), point_rows.row(x), d);
       if (!members.empty()) {
         const float m = static_cast<float>(members.size());
-        for (std::uint32_t t = 0; t < d; ++t) result(i, t) /= m;
+        for (std::uint32_t t = 0; t < d; ++t) sum[t] /= m;
       }
+      for (std::uint32_t t = 0; t < d; ++t) result(i, t) = sum[t];
     } else {
       for (std::uint32_t t = 0; t < d; ++t) result(i, t) = old_centroids(i, t);
     }
@@ -54,26 +56,40 @@ point_matrix update_centroids(const point_matrix& points, const index_lists& clu
                               std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
                               std::uint32_t iteration, const point_matrix& old_centroids) {
   point_matrix result = point_matrix::Zero(k, d);
-  update_centroids_into(points, cluster_members, k, d, changed, iteration, old_centroids, result);
+  float_rows rows;
+  point_matrix_to_rows(points, rows);
+  std::vector<float> sum;
+  update_centroids_into(rows, cluster_members, k, d, changed, iteration, old_centroids, result, sum);
   return result;
 }
 
-void update_radius(const point_matrix& points, const index_lists& cluster_members,
-                   const point_matrix& centroids, float_lists& member_dists,
+void update_radius(const float_rows& point_rows, const index_lists& cluster_members,
+                   const float_rows& centroid_rows, float_lists& member_dists,
                    cluster_floats& radii, const cluster_flags& changed, std::uint32_t iteration,
-                   distance_counter& distance_count, std::uint32_t k) {
+                   distance_counter& distance_count, std::uint32_t k, gathered_blocks& scratch) {
+  const std::size_t d = point_rows.cols();
   for (std::uint32_t i = 0; i < k; ++i) {
     if (!(changed[i] || iteration == 1)) continue;
-    float radius = 0.0f;
+    const std::vector<std::uint32_t>& members = cluster_members[i];
     std::vector<float>& dists = member_dists[i];
-    dists.clear();
-    for (std::uint32_t x : cluster_members[i]) {
-      ++distance_count;
-      const float dist = row_distance(centroids, i, points, x);
-      dists.push_back(dist);
+    dists.resize(members.size());
+    scratch.load(centroid_rows.data(), d, 1, d, &i, 1);
+    gathered_distances(point_rows.data(), members.data(), members.size(), scratch, 1, dists.data());
+    distance_count += members.size();
+    float radius = 0.0f;
+    for (float dist : dists)
       if (dist > radius) radius = dist;
-    }
     radii[i] = radius;
+  }
+}
+
+void point_matrix_to_rows(const point_matrix& m, float_rows& rows) {
+  if (rows.rows() != static_cast<std::size_t>(m.rows()) || rows.cols() != static_cast<std::size_t>(m.cols()))
+    rows = float_rows(m.rows(), m.cols());
+  const std::size_t r = rows.rows(), c = rows.cols();
+  for (std::size_t t = 0; t < c; ++t) {
+    const float* col = m.data() + t * r;
+    for (std::size_t i = 0; i < r; ++i) rows(i, t) = col[i];
   }
 }
 
@@ -88,8 +104,9 @@ void cal_centers_dist(const point_matrix& centroids, std::uint32_t iteration, st
     for (Eigen::Index e = 0; e < center_dists.size(); ++e) v[e] = std::sqrt(v[e]);
     return;
   }
-  for (std::uint32_t i = 0; i < k; ++i) {
-    for (std::uint32_t j = 0; j < k; ++j) {
+  // Column by column, the order of the matrix in memory; every entry stands on its own.
+  for (std::uint32_t j = 0; j < k; ++j) {
+    for (std::uint32_t i = 0; i < k; ++i) {
       const float f = center_dists(i, j);
       // Only the row cluster's radius decides: (i, j) and (j, i) may differ.
       if (f >= 2.0f * radii[i] + shifts[i] + shifts[j])
@@ -158,6 +175,34 @@ point_matrix cal_ring_dist_Ring(std::uint32_t r, std::uint32_t m, std::uint32_t 
   point_matrix out(m, r + 1);
   ring_distances_into(r, m, d, points, neighbor_centroids, rings[r - 1], out);
   return out;
+}
+
+void ring_piece_bounds(const float* bounds, std::size_t last, std::vector<float>& breaks,
+                       std::vector<int>& piece_ring) {
+  breaks.clear();
+  for (std::size_t j = 0; j <= last; ++j)
+    if (!std::isnan(bounds[j])) breaks.push_back(bounds[j]);
+  std::sort(breaks.begin(), breaks.end());
+  // -0 and +0 compare equal: either one stands for both.
+  breaks.erase(std::unique(breaks.begin(), breaks.end(), [](float a, float b) { return a == b; }),
+               breaks.end());
+  const std::size_t u = breaks.size();
+  piece_ring.assign(u + 1, -1);
+  // Later rings first, so that the first ring containing a piece has the last word. A piece
+  // lies inside (lo, hi] exactly when its lower end is lo or above and its upper end hi or
+  // below; values_below(lo) is the position of lo among the breaks.
+  for (std::size_t j = last + 1; j-- > 0;) {
+    const float lo = bounds[j];
+    if (std::isnan(lo)) continue;
+    const std::size_t from = values_below(breaks.data(), u, lo) + 1;
+    std::size_t to = u;
+    if (j < last) {
+      const float hi = bounds[j + 1];
+      if (std::isnan(hi)) continue;
+      to = values_below(breaks.data(), u, hi);
+    }
+    for (std::size_t s = from; s <= to; ++s) piece_ring[s] = static_cast<int>(j);
+  }
 }
 
 bool check_convergence(const point_matrix& new_centroids, const point_matrix& old_centroids,

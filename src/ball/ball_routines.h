@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ball/ball_types.h"
+#include "core/gathered_blocks.h"
 
 namespace quarvel {
 
@@ -37,18 +38,23 @@ void initialize(const point_matrix& points, const point_matrix& centroids, ball_
 point_matrix update_centroids(const point_matrix& points, const index_lists& cluster_members,
                               std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
                               std::uint32_t iteration, const point_matrix& old_centroids);
-// OUT result (k x d, distinct from old_centroids).
-void update_centroids_into(const point_matrix& points, const index_lists& cluster_members,
+// OUT result (k x d, distinct from old_centroids). point_rows holds the points row after row
+// (the same values as the point matrix); sum is scratch of any size.
+void update_centroids_into(const float_rows& point_rows, const index_lists& cluster_members,
                            std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
                            std::uint32_t iteration, const point_matrix& old_centroids,
-                           point_matrix& result);
+                           point_matrix& result, std::vector<float>& sum);
 
 // Member distances and radius of every changed cluster (all in iteration 1), one count per
-// member measured. INOUT member_dists, radii, distance_count.
-void update_radius(const point_matrix& points, const index_lists& cluster_members,
-                   const point_matrix& centroids, float_lists& member_dists,
+// member measured, from the points and centroids row after row; scratch holds the centroid
+// being measured. INOUT member_dists, radii, distance_count.
+void update_radius(const float_rows& point_rows, const index_lists& cluster_members,
+                   const float_rows& centroid_rows, float_lists& member_dists,
                    cluster_floats& radii, const cluster_flags& changed, std::uint32_t iteration,
-                   distance_counter& distance_count, std::uint32_t k);
+                   distance_counter& distance_count, std::uint32_t k, gathered_blocks& scratch);
+
+// The points (or centroids) of a point matrix row after row, into a table of its shape.
+void point_matrix_to_rows(const point_matrix& m, float_rows& rows);
 
 // Iteration 1: the square root of the expanded formula (not clamped, so an entry may be
 // NaN). Later: an entry still at least 2 * radii[row] + both shifts becomes a lower bound,
@@ -96,6 +102,28 @@ void ring_distances_into(std::uint32_t r, std::uint32_t m, std::uint32_t d,
       out(p, c) = distance(x, p_step, neighbor_centroids.data() + c, c_step, d);
   }
 }
+
+// How many of the ascending values v[0 .. u) are below x (none for a NaN x).
+inline std::size_t values_below(const float* v, std::size_t u, float x) {
+  if (u == 0) return 0;
+  // Without a branch per step: its outcome is a coin toss for the processor.
+  const float* first = v;
+  for (std::size_t len = u; len > 1;) {
+    const std::size_t half = len / 2;
+    first = first[half] < x ? first + half : first;
+    len -= half;
+  }
+  return static_cast<std::size_t>(first - v) + (*first < x ? 1 : 0);
+}
+
+// The rings of a processed cluster as a lookup table. A member at distance x goes to the
+// first ring j with bounds[j] < x <= bounds[j + 1] (bounds[last + 1] taken as +infinity), if
+// any. OUT breaks := the distinct bounds that are not NaN, ascending; piece_ring[s] := that
+// ring (-1 for none) for every x of piece s, breaks[s - 1] < x <= breaks[s] (no lower end for
+// s = 0, no upper end for s = breaks.size()), so that x goes to
+// piece_ring[values_below(breaks, x)].
+void ring_piece_bounds(const float* bounds, std::size_t last, std::vector<float>& breaks,
+                       std::vector<int>& piece_ring);
 
 // Converged when tolerance >= the root mean square of the row shifts (Lloyd's measure); never
 // for different shapes or no rows (NaN). Prints nothing.

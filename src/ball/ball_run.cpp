@@ -21,6 +21,8 @@ ball_run::ball_run(const point_matrix& pts, point_matrix seeds)
       shifts(cluster_floats::Zero(k)),
       changed(cluster_flags::Constant(k, false)),
       prev_changed(cluster_flags::Constant(k, false)) {
+  point_matrix_to_rows(points, point_rows);
+  point_matrix_to_rows(new_centroids, centroid_rows);
   initialize(points, centroids, labels, snapshot, cluster_neighbors, member_dists);
   members = snapshot;
   neighbors.reserve(k);
@@ -46,9 +48,17 @@ std::size_t ball_run::open_cluster(std::uint32_t i, bool sorted) {
     // Same neighbours, and neither they nor the cluster moved: every member keeps its place.
     if (!any_moved) return 0;
   }
-  for (std::size_t j = 0; j < m; ++j)
-    neighbor_centroids.row(static_cast<Eigen::Index>(j)) = new_centroids.row(neighbors[j].index);
   return m;
+}
+
+void ball_run::load_neighbor_centroids(std::uint32_t i, std::size_t m) {
+  const std::vector<std::uint32_t>& list = cluster_neighbors[i];
+  for (std::size_t j = 0; j < m; ++j)
+    neighbor_centroids.row(static_cast<Eigen::Index>(j)) = new_centroids.row(list[j]);
+}
+
+void ball_run::load_neighbor_blocks(std::uint32_t i, std::size_t m) {
+  neighbor_blocks.load(centroid_rows.data(), d, 1, d, cluster_neighbors[i].data(), m);
 }
 
 void ball_run::move_point(std::uint32_t x, std::uint32_t i, std::uint32_t target) {

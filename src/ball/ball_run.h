@@ -11,6 +11,7 @@
 
 #include "ball/ball_routines.h"
 #include "ball/ball_types.h"
+#include "core/gathered_blocks.h"
 
 namespace quarvel {
 
@@ -25,9 +26,14 @@ class ball_run {
   void iterate(int max_iter, float tol, bool count_center_dists, Pass&& pass);
 
   // Neighbour list of cluster i, then the tests that pass the cluster over. Returns the
-  // length m of the new list (neighbour_centroids rows 0..m-1 filled), or 0 when the cluster
-  // is passed over: radius 0, or the same neighbours as before and none of them changed.
+  // length m of the new list, or 0 when the cluster is passed over: radius 0, or the same
+  // neighbours as before and none of them changed.
   std::size_t open_cluster(std::uint32_t i, bool sorted);
+
+  // The centroids of the m entries of cluster_neighbors[i], in its order: into rows 0..m-1
+  // of neighbor_centroids, or into neighbor_blocks.
+  void load_neighbor_centroids(std::uint32_t i, std::size_t m);
+  void load_neighbor_blocks(std::uint32_t i, std::size_t m);
 
   // Moves point x, a member of the snapshot of processed cluster i, to cluster target.
   void move_point(std::uint32_t x, std::uint32_t i, std::uint32_t target);
@@ -43,9 +49,14 @@ class ball_run {
 
   const point_matrix& points;
   const std::uint32_t n, d, k;
+  // The same points row after row: every member and ring distance reads one point's
+  // coordinates side by side.
+  float_rows point_rows;
   point_matrix new_centroids, centroids;
   point_matrix center_dists;
+  float_rows centroid_rows;         // new_centroids row after row
   point_matrix neighbor_centroids;  // k x d; rows 0..m-1 belong to the cluster being processed
+  gathered_blocks neighbor_blocks;  // or the same rows in blocks, for the blocked distances
   ball_labels labels;
   index_lists members;   // working membership, changed as points move
   index_lists snapshot;  // membership at the start of the iteration
@@ -62,6 +73,8 @@ class ball_run {
   std::vector<unsigned char> seen_;
   std::vector<std::uint32_t> previous_;
   std::vector<float> shift_scratch_;
+  std::vector<float> sum_scratch_;
+  gathered_blocks radius_scratch_;
 };
 
 template <typename Pass>
@@ -73,14 +86,16 @@ void ball_run::iterate(int max_iter, float tol, bool count_center_dists, Pass&& 
     ++iteration;
     // `changed` still holds the previous pass's flags: only those clusters get new means and
     // new member distances (iteration 1 recomputes them all).
-    update_centroids_into(points, snapshot, k, d, changed, iteration, centroids, new_centroids);
+    update_centroids_into(point_rows, snapshot, k, d, changed, iteration, centroids, new_centroids,
+                          sum_scratch_);
     if (check_convergence(new_centroids, centroids, tol, shift_scratch_)) break;
     centroid_shift_vector(new_centroids, centroids, shifts);
     centroids = new_centroids;
     // The whole k x k matrix is charged even though carried bounds are not measured.
     if (count_center_dists) distance_count += static_cast<std::uint32_t>(k * k);
-    update_radius(points, snapshot, new_centroids, member_dists, radii, changed, iteration,
-                  distance_count, k);
+    point_matrix_to_rows(new_centroids, centroid_rows);
+    update_radius(point_rows, snapshot, centroid_rows, member_dists, radii, changed, iteration,
+                  distance_count, k, radius_scratch_);
     cal_centers_dist(new_centroids, iteration, k, radii, shifts, center_dists);
     changed.setConstant(false);
     for (std::uint32_t i = 0; i < k; ++i) pass(i);

@@ -98,3 +98,30 @@ extern "C" SEXP _quarvel_test_ball_centers_dist(SEXP centroids, SEXP iteration, 
   return point_matrix_to_matrix(cd);
   END_RCPP
 }
+
+// (bounds, dists): per distance, the ring (0-based, -1 for none) from ring_piece_bounds and
+// from trying every ring in turn, the rule it stands for.
+extern "C" SEXP _quarvel_test_ball_rings(SEXP bounds_sexp, SEXP dists_sexp) {
+  BEGIN_RCPP
+  const cluster_floats b = as_cluster_floats(bounds_sexp);
+  const cluster_floats dists = as_cluster_floats(dists_sexp);
+  if (b.size() == 0) Rcpp::stop("at least one bound is needed");
+  const std::size_t last = static_cast<std::size_t>(b.size()) - 1;
+  std::vector<float> breaks;
+  std::vector<int> piece_ring;
+  ring_piece_bounds(b.data(), last, breaks, piece_ring);
+  Rcpp::IntegerVector by_piece(dists.size()), by_scan(dists.size());
+  for (Eigen::Index p = 0; p < dists.size(); ++p) {
+    const float x = dists[p];
+    by_piece[p] = piece_ring[values_below(breaks.data(), breaks.size(), x)];
+    by_scan[p] = -1;
+    for (std::size_t j = 0; j <= last; ++j) {
+      if (b[j] < x && (j == last || x <= b[j + 1])) {
+        by_scan[p] = static_cast<int>(j);
+        break;
+      }
+    }
+  }
+  return Rcpp::List::create(Rcpp::Named("pieces") = by_piece, Rcpp::Named("scan") = by_scan);
+  END_RCPP
+}

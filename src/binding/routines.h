@@ -41,8 +41,10 @@ QUARVEL_ROUTINES(QUARVEL_DECLARE_DRIVER)
   X(_quarvel_test_ball_seeds, 3)            \
   X(_quarvel_test_ball_neighbors, 5)        \
   X(_quarvel_test_ball_centers_dist, 5)     \
+  X(_quarvel_test_ball_rings, 2)            \
   X(quarvel_test_nearest_kernels, 4)        \
   X(quarvel_test_squared_bound, 1)          \
-  X(quarvel_test_pair_distances, 1)
+  X(quarvel_test_pair_distances, 1)         \
+  X(quarvel_test_gathered_kernels, 5)
 
 #endif

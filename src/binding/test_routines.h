@@ -27,9 +27,14 @@ SEXP _quarvel_test_ball_neighbors(SEXP radii, SEXP center_dists, SEXP i, SEXP pr
                                   SEXP sorted);
 SEXP _quarvel_test_ball_centers_dist(SEXP centroids, SEXP iteration, SEXP radii, SEXP shifts,
                                      SEXP center_dists);
+// The ring of each distance for the given ring bounds, from the lookup table and by the rule.
+SEXP _quarvel_test_ball_rings(SEXP bounds, SEXP dists);
 SEXP quarvel_test_nearest_kernels(SEXP points, SEXP centroids, SEXP start_best, SEXP start_chosen);
 SEXP quarvel_test_squared_bound(SEXP best);
 SEXP quarvel_test_pair_distances(SEXP centroids);
+// Distances and nearest choices of points taken by index against chosen centroid rows
+// (binding/test_gathered.cpp).
+SEXP quarvel_test_gathered_kernels(SEXP points, SEXP centroids, SEXP index, SEXP order, SEXP to);
 }
 
 #endif

@@ -91,6 +91,12 @@ struct block_kernels {
                   std::size_t k, int* chosen, float* best);
   void (*distances)(const float* x, std::size_t d, const float* blocks, std::size_t from,
                     std::size_t to, float* out);
+  // gathered_distances (core/gathered_blocks.h).
+  void (*gathered)(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                   const float* blocks, std::size_t to, float* out);
+  // gathered_nearest (core/gathered_blocks.h).
+  void (*gathered_nearest)(const float* points, const std::uint32_t* index, std::size_t n,
+                           std::size_t d, const float* blocks, std::size_t to, int* chosen);
 };
 const block_kernels* find_block_kernels(const char* name);  // nullptr when not available here
 const block_kernels& fastest_block_kernels();

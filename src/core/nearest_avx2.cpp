@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "core/centroid_blocks.h"
@@ -59,6 +60,14 @@ __attribute__((target("avx2"))) void nearest_avx2(const float* points, std::size
 __attribute__((target("avx2"))) void distances_avx2(const float* x, std::size_t d, const float* blocks, std::size_t from,
                       std::size_t to, float* out) {
   row_distances(x, d, blocks, from, to, out);
+}
+__attribute__((target("avx2"))) void gathered_avx2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                      const float* blocks, std::size_t to, float* out) {
+  gathered_distances_all(points, index, n, d, blocks, to, out);
+}
+__attribute__((target("avx2"))) void gathered_nearest_avx2(const float* points, const std::uint32_t* index, std::size_t n,
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen) {
+  gathered_nearest_all(points, index, n, d, blocks, to, chosen);
 }
 bool have_avx2() {
   __builtin_cpu_init();

@@ -3,6 +3,7 @@
 #define QUARVEL_CORE_NEAREST_KERNELS_H
 
 #include <cstddef>
+#include <cstdint>
 
 #if (defined(__x86_64__) || defined(_M_X64)) && (defined(__GNUC__) || defined(__clang__))
 #define QUARVEL_SSE2_KERNEL 1
@@ -20,17 +21,29 @@ void nearest_portable(const float* points, std::size_t n, std::size_t d, const f
                       std::size_t k, int* chosen, float* best);
 void distances_portable(const float* x, std::size_t d, const float* blocks, std::size_t from,
                         std::size_t to, float* out);
+void gathered_portable(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                      const float* blocks, std::size_t to, float* out);
+void gathered_nearest_portable(const float* points, const std::uint32_t* index, std::size_t n,
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen);
 #ifdef QUARVEL_SSE2_KERNEL
 void nearest_sse2(const float* points, std::size_t n, std::size_t d, const float* blocks,
                   std::size_t k, int* chosen, float* best);
 void distances_sse2(const float* x, std::size_t d, const float* blocks, std::size_t from,
                     std::size_t to, float* out);
+void gathered_sse2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                      const float* blocks, std::size_t to, float* out);
+void gathered_nearest_sse2(const float* points, const std::uint32_t* index, std::size_t n,
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen);
 #endif
 #ifdef QUARVEL_AVX2_KERNEL
 void nearest_avx2(const float* points, std::size_t n, std::size_t d, const float* blocks,
                   std::size_t k, int* chosen, float* best);
 void distances_avx2(const float* x, std::size_t d, const float* blocks, std::size_t from,
                     std::size_t to, float* out);
+void gathered_avx2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                      const float* blocks, std::size_t to, float* out);
+void gathered_nearest_avx2(const float* points, const std::uint32_t* index, std::size_t n,
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen);
 bool have_avx2();
 #endif
 

@@ -3,6 +3,7 @@
 // the scalar loop rounds it.
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "core/centroid_blocks.h"
@@ -92,6 +93,14 @@ void nearest_portable(const float* points, std::size_t n, std::size_t d, const f
 void distances_portable(const float* x, std::size_t d, const float* blocks, std::size_t from,
                           std::size_t to, float* out) {
   row_distances(x, d, blocks, from, to, out);
+}
+void gathered_portable(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                      const float* blocks, std::size_t to, float* out) {
+  gathered_distances_all(points, index, n, d, blocks, to, out);
+}
+void gathered_nearest_portable(const float* points, const std::uint32_t* index, std::size_t n,
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen) {
+  gathered_nearest_all(points, index, n, d, blocks, to, chosen);
 }
 }  // namespace kernels
 }  // namespace quarvel

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "core/centroid_blocks.h"
@@ -62,6 +63,14 @@ void nearest_sse2(const float* points, std::size_t n, std::size_t d, const float
 void distances_sse2(const float* x, std::size_t d, const float* blocks, std::size_t from,
                       std::size_t to, float* out) {
   row_distances(x, d, blocks, from, to, out);
+}
+void gathered_sse2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                      const float* blocks, std::size_t to, float* out) {
+  gathered_distances_all(points, index, n, d, blocks, to, out);
+}
+void gathered_nearest_sse2(const float* points, const std::uint32_t* index, std::size_t n,
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen) {
+  gathered_nearest_all(points, index, n, d, blocks, to, chosen);
 }
 }  // namespace kernels
 }  // namespace quarvel

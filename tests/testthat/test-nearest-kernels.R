@@ -8,24 +8,6 @@ test_that("the squared-distance screen never rejects a closer centroid", {
   expect_identical(.Call("quarvel_test_squared_bound", best), integer(length(best)))
 })
 
-kernel_case <- function(n, d, k, seed) {
-  golden_with_seed(seed, {
-    # Small integers make many distances exactly equal; a few NaN and Inf coordinates make
-    # NaN and infinite distances.
-    pts <- matrix(sample(-3:3, n * d, replace = TRUE) + sample(c(0, 0, 0.5), n * d, replace = TRUE), n, d)
-    cen <- matrix(sample(-3:3, k * d, replace = TRUE), k, d)
-    if (n > 2 && d > 0) pts[sample.int(n * d, 2)] <- c(NaN, Inf)
-    if (k > 3 && d > 0) {
-      cen[2, 1] <- NaN
-      cen[k, ] <- cen[1, ]  # an exact tie with centroid 1
-    }
-    starts <- c(3.4028234663852886e38, 0, NaN, Inf, 1.5, 2.25)
-    list(pts = pts, cen = cen,
-         best = f32(sample(starts, n, replace = TRUE, prob = c(10, 1, 1, 1, 2, 2))),
-         chosen = sample(c(-1L, 0L, 5L), n, replace = TRUE))
-  })
-}
-
 test_that("every blocked kernel gives the index and distance of the scalar loop", {
   shapes <- rbind(c(1, 1, 1), c(5, 0, 3), c(7, 3, 8), c(9, 2, 9), c(13, 17, 33), c(30, 8, 16),
                   c(3, 5, 64), c(21, 1, 7), c(11, 4, 100), c(6, 2, 49), c(9, 3, 300))
