@@ -4,6 +4,7 @@
 #include "binding/routines.h"
 #include "core/bound_driver.h"
 #include "core/bounds.h"
+#include "core/order_keys.h"
 
 using namespace quarvel;
 
@@ -14,25 +15,37 @@ struct exponion_search {
   static constexpr long long max_clusters = 65536;
 
   static std::vector<table_size> tables(std::size_t, long long k, std::size_t) {
-    return {table_of<keyed_index>(k, k), table_of<float>(k)};
+    return {table_of<order_key>(k, k), table_of<float>(k, k), table_of<float>(k)};
   }
 
   explicit exponion_search(const bound_run& run)
       : k_(run.k),
         lists_(checked_table_size(static_cast<long long>(run.k), static_cast<long long>(run.k))),
-        dist_(run.k) {}
-
-  // Before the sort, entry j of list i sits at position j; every entry is rewritten each
-  // iteration, so the lists need no clearing. One pair distance serves both lists.
-  void pair(std::size_t i, std::size_t j, float dist, float) {
-    list(i)[j] = {dist, static_cast<int>(j)};
-    list(j)[i] = {dist, static_cast<int>(i)};
+        pair_dist_(lists_.size()),
+        dist_(run.k) {
+    for (std::size_t c = 0; c < k_; ++c) {
+      pair_dist_[c * k_ + c] = 0.0f;
+      for (std::size_t j = 0; j < k_; ++j) list(c)[j] = make_order_key(0.0f, static_cast<int>(j));
+    }
   }
 
+  // One pair distance serves both lists; the diagonal stays 0.
+  void pair(std::size_t i, std::size_t j, float dist, float) {
+    pair_dist_[i * k_ + j] = dist;
+    pair_dist_[j * k_ + i] = dist;
+  }
+
+  // Each list keeps last iteration's order and is re-sorted from there with the new
+  // distances: centroids that moved a little leave it nearly sorted.
   void prepare(const bound_run&) {
     for (std::size_t c = 0; c < k_; ++c) {
-      list(c)[c] = {0.0f, static_cast<int>(c)};
-      sort_keyed(list(c), list(c) + k_);
+      order_key* keys = list(c);
+      const float* row = pair_dist_.data() + c * k_;
+      for (std::size_t p = 0; p < k_; ++p) {
+        const int j = order_key_index(keys[p]);
+        keys[p] = make_order_key(row[j], j);
+      }
+      resort_keys(keys, keys + k_);
     }
   }
 
@@ -42,8 +55,8 @@ struct exponion_search {
   int search(bound_run& run, std::size_t i, int a, float& u, float& l) {
     const float s = run.gap[static_cast<std::size_t>(a)];
     const float radius = (s + s) + (u + u);
-    const keyed_index* near = list(static_cast<std::size_t>(a));
-    const std::size_t end = first_not_below(near, near + k_, radius, static_cast<int>(k_));
+    const order_key* near = list(static_cast<std::size_t>(a));
+    const std::size_t end = first_key_not_below(near, near + k_, radius, static_cast<int>(k_));
     const float* x = run.points.row(i);
     // A wide ball is cheaper to measure against every centroid at once, from the blocks the
     // pair pass has just loaded (same bits as distance()); the extra distances are not used
@@ -52,7 +65,7 @@ struct exponion_search {
     if (sweep) distances_from(x, run.pair_blocks, 0, k_, dist_.data());
     int best = a;
     for (std::size_t p = 0; p < end; ++p) {
-      const int j = near[p].index;
+      const int j = order_key_index(near[p]);
       if (j == a) continue;
       const float dj = sweep ? dist_[static_cast<std::size_t>(j)]
                              : distance(x, run.centroids.row(static_cast<std::size_t>(j)), run.d);
@@ -63,11 +76,12 @@ struct exponion_search {
   }
 
  private:
-  keyed_index* list(std::size_t c) { return lists_.data() + c * k_; }
-  const keyed_index* list(std::size_t c) const { return lists_.data() + c * k_; }
+  order_key* list(std::size_t c) { return lists_.data() + c * k_; }
+  const order_key* list(std::size_t c) const { return lists_.data() + c * k_; }
 
   std::size_t k_;
-  std::vector<keyed_index> lists_;  // k lists of k (distance, index), list c sorted from c
+  std::vector<order_key> lists_;    // k lists of k (distance, index) keys, list c sorted from c
+  std::vector<float> pair_dist_;    // k x k centroid distances of this iteration
   std::vector<float> dist_;         // one point's distances to every centroid
   // The sweep pays once the ball holds about half of the centroids or more (measured).
   static constexpr std::size_t full_sweep_ratio = 2;
