@@ -15,39 +15,23 @@ struct exponion_search {
   static constexpr long long max_clusters = 65536;
 
   static std::vector<table_size> tables(std::size_t, long long k, std::size_t) {
-    return {table_of<order_key>(k, k), table_of<float>(k, k), table_of<float>(k)};
+    return {table_of<order_key>(k, k), table_of<int>(k), table_of<float>(k, 2)};
   }
 
   explicit exponion_search(const bound_run& run)
       : k_(run.k),
         lists_(checked_table_size(static_cast<long long>(run.k), static_cast<long long>(run.k))),
-        pair_dist_(lists_.size()),
-        dist_(run.k) {
-    for (std::size_t c = 0; c < k_; ++c) {
-      pair_dist_[c * k_ + c] = 0.0f;
+        sorted_in_(run.k, 0),
+        dist_(run.k),
+        row_(run.k) {
+    for (std::size_t c = 0; c < k_; ++c)
       for (std::size_t j = 0; j < k_; ++j) list(c)[j] = make_order_key(0.0f, static_cast<int>(j));
-    }
   }
 
-  // One pair distance serves both lists; the diagonal stays 0.
-  void pair(std::size_t i, std::size_t j, float dist, float) {
-    pair_dist_[i * k_ + j] = dist;
-    pair_dist_[j * k_ + i] = dist;
-  }
+  void pair(std::size_t, std::size_t, float, float) {}
 
-  // Each list keeps last iteration's order and is re-sorted from there with the new
-  // distances: centroids that moved a little leave it nearly sorted.
-  void prepare(const bound_run&) {
-    for (std::size_t c = 0; c < k_; ++c) {
-      order_key* keys = list(c);
-      const float* row = pair_dist_.data() + c * k_;
-      for (std::size_t p = 0; p < k_; ++p) {
-        const int j = order_key_index(keys[p]);
-        keys[p] = make_order_key(row[j], j);
-      }
-      resort_keys(keys, keys + k_);
-    }
-  }
+  // A list is sorted only in an iteration whose search reads it.
+  void prepare(const bound_run&) { ++iteration_; }
 
   // A centroid nearer to x than u lies within 2u of a. The extra 2 s(a) takes in a's nearest
   // other centroid c, and every centroid beyond the radius is farther from x than
@@ -55,6 +39,7 @@ struct exponion_search {
   int search(bound_run& run, std::size_t i, int a, float& u, float& l) {
     const float s = run.gap[static_cast<std::size_t>(a)];
     const float radius = (s + s) + (u + u);
+    if (sorted_in_[static_cast<std::size_t>(a)] != iteration_) sort_list(run, static_cast<std::size_t>(a));
     const order_key* near = list(static_cast<std::size_t>(a));
     const std::size_t end = first_key_not_below(near, near + k_, radius, static_cast<int>(k_));
     const float* x = run.points.row(i);
@@ -76,13 +61,25 @@ struct exponion_search {
   }
 
  private:
+  // The distances from c to every centroid come again from the blocks of the pair pass, with
+  // the bits that pass gave (a distance is the same either way round). The list keeps its
+  // last order and is re-sorted from there: centroids that moved a little leave it nearly
+  // sorted.
+  void sort_list(const bound_run& run, std::size_t c) {
+    sorted_in_[c] = iteration_;
+    distances_from(run.centroids.row(c), run.pair_blocks, 0, k_, row_.data());
+    rekey_sorted(list(c), k_, row_.data());
+  }
+
   order_key* list(std::size_t c) { return lists_.data() + c * k_; }
   const order_key* list(std::size_t c) const { return lists_.data() + c * k_; }
 
   std::size_t k_;
   std::vector<order_key> lists_;    // k lists of k (distance, index) keys, list c sorted from c
-  std::vector<float> pair_dist_;    // k x k centroid distances of this iteration
+  std::vector<int> sorted_in_;      // the iteration each list was last sorted in
+  int iteration_ = 0;
   std::vector<float> dist_;         // one point's distances to every centroid
+  std::vector<float> row_;          // one centroid's distances to every centroid
   // The sweep pays once the ball holds about half of the centroids or more (measured).
   static constexpr std::size_t full_sweep_ratio = 2;
 };

@@ -30,6 +30,8 @@ SEXP _quarvel_test_ball_centers_dist(SEXP centroids, SEXP iteration, SEXP radii,
 SEXP quarvel_test_nearest_kernels(SEXP points, SEXP centroids, SEXP start_best, SEXP start_chosen);
 SEXP quarvel_test_squared_bound(SEXP best);
 SEXP quarvel_test_pair_distances(SEXP centroids);
+// The sorted (value, index) keys of the Exponion lists against keyed_less.
+SEXP quarvel_test_order_keys(SEXP values, SEXP start, SEXP cuts);
 }
 
 #endif

@@ -19,11 +19,13 @@ using order_key = std::uint64_t;
 // The usual monotone map of float bits to unsigned (negatives flipped whole, the sign bit
 // set on the rest), after -0 is made +0; a NaN of either sign maps above +inf.
 inline std::uint32_t float_order_bits(float v) {
-  if (std::isnan(v)) return 0xFFC00000u;  // +inf maps to 0xFF800000
-  if (v == 0.0f) v = 0.0f;
   std::uint32_t b;
   std::memcpy(&b, &v, sizeof b);
-  return (b & 0x80000000u) ? ~b : (b | 0x80000000u);
+  const std::uint32_t magnitude = b & 0x7FFFFFFFu;
+  if (magnitude == 0) b = 0;
+  const std::uint32_t flip = static_cast<std::uint32_t>(static_cast<std::int32_t>(b) >> 31) | 0x80000000u;
+  // +inf maps to 0xFF800000.
+  return magnitude > 0x7F800000u ? 0xFFC00000u : b ^ flip;
 }
 
 // index must be non-negative.
@@ -33,23 +35,35 @@ inline order_key make_order_key(float value, int index) {
 
 inline int order_key_index(order_key key) { return static_cast<int>(key & 0xFFFFFFFFu); }
 
-// Sorts [first, last) ascending. Insertion sort while the list is close to sorted; past a
-// budget of moves (a list far out of order) the rest goes to std::sort. Keys are distinct, so
-// both give the one sorted list.
-inline void resort_keys(order_key* first, order_key* last) {
-  const std::size_t n = static_cast<std::size_t>(last - first);
+// Gives every key of the list the value of its index in `values` and sorts the list again,
+// starting from its present order: insertion sort while the list stays close to sorted, and
+// past a budget of moves (a list far out of order) std::sort. Keys are distinct, so both
+// give the one sorted list.
+inline void rekey_sorted(order_key* keys, std::size_t n, const float* values) {
+  if (n == 0) return;
   std::size_t budget = 4 * n + 64;
+  // The largest key so far stays in a register: a list still in order is one pass.
+  order_key top = keys[0] = make_order_key(values[order_key_index(keys[0])], order_key_index(keys[0]));
   for (std::size_t p = 1; p < n; ++p) {
-    const order_key v = first[p];
+    const int j = order_key_index(keys[p]);
+    const order_key v = make_order_key(values[j], j);
+    if (!(v < top)) {
+      keys[p] = top = v;
+      continue;
+    }
     std::size_t q = p;
-    while (q > 0 && first[q - 1] > v) {
-      first[q] = first[q - 1];
+    while (q > 0 && keys[q - 1] > v) {
+      keys[q] = keys[q - 1];
       --q;
     }
-    first[q] = v;
+    keys[q] = v;
     const std::size_t moved = p - q;
     if (moved > budget) {
-      std::sort(first, last);
+      for (std::size_t r = p + 1; r < n; ++r) {
+        const int i = order_key_index(keys[r]);
+        keys[r] = make_order_key(values[i], i);
+      }
+      std::sort(keys, keys + n);
       return;
     }
     budget -= moved;
@@ -60,8 +74,33 @@ inline void resort_keys(order_key* first, order_key* last) {
 // in the list, all keys whose value equals `value` come before it.
 inline std::size_t first_key_not_below(const order_key* first, const order_key* last, float value,
                                        int past_index) {
-  return static_cast<std::size_t>(
-      std::lower_bound(first, last, make_order_key(value, past_index)) - first);
+  const order_key key = make_order_key(value, past_index);
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  // The searches cut close to the front of their lists: the head is counted without a
+  // branch, and from there the cut is bracketed by doubling steps and halved without a
+  // branch on the comparisons.
+  constexpr std::size_t head = 16;
+  if (n <= head) {
+    std::size_t below = 0;
+    for (std::size_t p = 0; p < n; ++p) below += first[p] < key ? 1 : 0;
+    return below;
+  }
+  std::size_t below = 0;
+  for (std::size_t p = 0; p < head; ++p) below += first[p] < key ? 1 : 0;
+  if (below < head) return below;
+  std::size_t lo = head, step = head;
+  while (lo + step < n && first[lo + step - 1] < key) {
+    lo += step;
+    step += step;
+  }
+  std::size_t width = (lo + step < n ? lo + step : n) - lo;
+  const order_key* base = first + lo;
+  while (width > 1) {
+    const std::size_t half = width / 2;
+    base = base[half] < key ? base + half : base;
+    width -= half;
+  }
+  return static_cast<std::size_t>(base - first) + (*base < key ? 1 : 0);
 }
 
 }  // namespace quarvel
