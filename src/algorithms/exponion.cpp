@@ -41,7 +41,7 @@ struct exponion_search {
     const float radius = (s + s) + (u + u);
     if (sorted_in_[static_cast<std::size_t>(a)] != iteration_) sort_list(run, static_cast<std::size_t>(a));
     const order_key* near = list(static_cast<std::size_t>(a));
-    const std::size_t end = first_key_not_below(near, near + k_, radius, static_cast<int>(k_));
+    const std::size_t end = first_key_not_below_near_front(near, near + k_, radius, static_cast<int>(k_));
     const float* x = run.points.row(i);
     // A wide ball is cheaper to measure against every centroid at once, from the blocks the
     // pair pass has just loaded (same bits as distance()); the extra distances are not used

@@ -14,7 +14,8 @@ using namespace quarvel;
 
 // (values, start, cuts): values as floats, start a 0-based order of their indices to re-sort
 // from. Returns the indices in the order of rekey_sorted and of keyed_less, and for every cut
-// the position first_key_not_below and first_not_below give in the sorted lists.
+// the positions first_key_not_below, first_key_not_below_near_front and first_not_below give
+// in the sorted lists.
 extern "C" SEXP quarvel_test_order_keys(SEXP values_sexp, SEXP start_sexp, SEXP cuts_sexp) {
   BEGIN_RCPP
   const Rcpp::NumericVector values_in(values_sexp);
@@ -39,14 +40,16 @@ extern "C" SEXP quarvel_test_order_keys(SEXP values_sexp, SEXP start_sexp, SEXP 
     by_key[i] = order_key_index(keys[i]);
     by_less[i] = keyed[i].index;
   }
-  Rcpp::IntegerVector cut_key(cuts.size()), cut_less(cuts.size());
+  Rcpp::IntegerVector cut_key(cuts.size()), cut_front(cuts.size()), cut_less(cuts.size());
   const int past = static_cast<int>(n);
   for (R_xlen_t c = 0; c < cuts.size(); ++c) {
     const float v = static_cast<float>(cuts[c]);
     cut_key[c] = static_cast<int>(first_key_not_below(keys.data(), keys.data() + n, v, past));
+    cut_front[c] = static_cast<int>(first_key_not_below_near_front(keys.data(), keys.data() + n, v, past));
     cut_less[c] = static_cast<int>(first_not_below(keyed.data(), keyed.data() + n, v, past));
   }
   return Rcpp::List::create(Rcpp::Named("by_key") = by_key, Rcpp::Named("by_less") = by_less,
-                            Rcpp::Named("cut_key") = cut_key, Rcpp::Named("cut_less") = cut_less);
+                            Rcpp::Named("cut_key") = cut_key, Rcpp::Named("cut_front") = cut_front,
+                            Rcpp::Named("cut_less") = cut_less);
   END_RCPP
 }

@@ -70,37 +70,43 @@ inline void rekey_sorted(order_key* keys, std::size_t n, const float* values) {
   }
 }
 
-// Position of the first key not below (value, past_index): with past_index above every index
-// in the list, all keys whose value equals `value` come before it.
-inline std::size_t first_key_not_below(const order_key* first, const order_key* last, float value,
-                                       int past_index) {
-  const order_key key = make_order_key(value, past_index);
-  const std::size_t n = static_cast<std::size_t>(last - first);
-  // The searches cut close to the front of their lists: the head is counted without a
-  // branch, and from there the cut is bracketed by doubling steps and halved without a
-  // branch on the comparisons.
-  constexpr std::size_t head = 16;
-  if (n <= head) {
-    std::size_t below = 0;
-    for (std::size_t p = 0; p < n; ++p) below += first[p] < key ? 1 : 0;
-    return below;
-  }
-  std::size_t below = 0;
-  for (std::size_t p = 0; p < head; ++p) below += first[p] < key ? 1 : 0;
-  if (below < head) return below;
-  std::size_t lo = head, step = head;
-  while (lo + step < n && first[lo + step - 1] < key) {
-    lo += step;
-    step += step;
-  }
-  std::size_t width = (lo + step < n ? lo + step : n) - lo;
-  const order_key* base = first + lo;
+// Position in [first, first + width) of the first key not below key (first + width if none),
+// halving without a branch on the comparisons, which would mispredict half of the time.
+inline std::size_t keys_below(const order_key* first, std::size_t width, order_key key) {
+  if (width == 0) return 0;
+  const order_key* base = first;
   while (width > 1) {
     const std::size_t half = width / 2;
     base = base[half] < key ? base + half : base;
     width -= half;
   }
   return static_cast<std::size_t>(base - first) + (*base < key ? 1 : 0);
+}
+
+// Position of the first key not below (value, past_index): with past_index above every index
+// in the list, all keys whose value equals `value` come before it.
+inline std::size_t first_key_not_below(const order_key* first, const order_key* last, float value,
+                                       int past_index) {
+  return keys_below(first, static_cast<std::size_t>(last - first), make_order_key(value, past_index));
+}
+
+// The same for a cut that usually falls close to the front of the list: the head is counted
+// without a branch, and past it the cut is bracketed by doubling steps before the halving.
+inline std::size_t first_key_not_below_near_front(const order_key* first, const order_key* last,
+                                                  float value, int past_index) {
+  const order_key key = make_order_key(value, past_index);
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  constexpr std::size_t head = 16;
+  const std::size_t counted = n < head ? n : head;
+  std::size_t below = 0;
+  for (std::size_t p = 0; p < counted; ++p) below += first[p] < key ? 1 : 0;
+  if (below < head) return below;
+  std::size_t lo = head, step = head;
+  while (lo + step < n && first[lo + step - 1] < key) {
+    lo += step;
+    step += step;
+  }
+  return lo + keys_below(first + lo, (lo + step < n ? lo + step : n) - lo, key);
 }
 
 }  // namespace quarvel

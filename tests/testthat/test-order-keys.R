@@ -5,6 +5,7 @@ order_keys_case <- function(values, start, cuts) {
   got <- .Call("quarvel_test_order_keys", values, start, cuts)
   expect_identical(got$by_key, got$by_less)
   expect_identical(got$cut_key, got$cut_less)
+  expect_identical(got$cut_front, got$cut_less)
   got
 }
 
@@ -31,7 +32,7 @@ test_that("re-sorting works from any start order, near-sorted or far from it", {
     cuts <- c(f32(stats::runif(50, -1, 52)), 0, 25, 50, 50.1)
     for (start in list(sorted_start, near, rev(sorted_start), sample.int(length(v)) - 1L))
       order_keys_case(v, start, cuts)
-    # Short lists take the counted head of the cut search only.
+    # Short lists take the counted head of the cut search near the front only.
     for (m in c(1, 2, 15, 16, 17, 40)) order_keys_case(v[seq_len(m)], seq_len(m) - 1L, cuts)
   })
 })
