@@ -6,6 +6,7 @@
 #include "core/bound_driver.h"
 #include "core/bound_scan.h"
 #include "core/bounds.h"
+#include "core/order_keys.h"
 
 using namespace quarvel;
 
@@ -19,31 +20,32 @@ struct annulus_search : no_search_tables {
     const long long rows = static_cast<long long>(n);
     const long long cols = static_cast<long long>(d);
     // The norm-sorted centroids twice (rows and blocks of eight) and one point's distances.
-    return {table_of<std::uint16_t>(rows), table_of<float>(rows), table_of<keyed_index>(k),
-            table_of<float>(1, cols), table_of<float>(k, cols), table_of<float>(k + 7, cols),
-            table_of<float>(k), table_of<std::size_t>(k)};
+    return {table_of<std::uint16_t>(rows), table_of<float>(rows), table_of<order_key>(k),
+            table_of<float>(k), table_of<float>(1, cols), table_of<float>(k, cols),
+            table_of<float>(k + 7, cols), table_of<float>(k), table_of<std::size_t>(k)};
   }
 
   explicit annulus_search(const bound_run& run)
       : second_(run.n, 1),
         point_norm_(run.n),
         norms_(run.k),
+        norm_of_(run.k),
         origin_(1, static_cast<long long>(run.d)),
         sorted_(static_cast<long long>(run.k), static_cast<long long>(run.d)),
         dist_(run.k),
         position_(run.k) {
     for (std::size_t i = 0; i < run.n; ++i)
       point_norm_[i] = distance(run.points.row(i), origin_.row(0), run.d);
-    for (std::size_t c = 0; c < run.k; ++c) norms_[c] = {0.0f, static_cast<int>(c)};
+    for (std::size_t c = 0; c < run.k; ++c) norms_[c] = make_order_key(0.0f, static_cast<int>(c));
   }
 
-  // Norms are not distance evaluations and are not counted.
+  // Norms are not distance evaluations and are not counted. The list is sorted again from
+  // last iteration's order, which moving centroids seldom change much.
   void prepare(const bound_run& run) {
-    for (std::size_t c = 0; c < run.k; ++c)
-      norms_[c] = {distance(run.centroids.row(c), origin_.row(0), run.d), static_cast<int>(c)};
-    sort_keyed(norms_.data(), norms_.data() + run.k);
+    for (std::size_t c = 0; c < run.k; ++c) norm_of_[c] = distance(run.centroids.row(c), origin_.row(0), run.d);
+    rekey_sorted(norms_.data(), run.k, norm_of_.data());
     for (std::size_t p = 0; p < run.k; ++p) {
-      const std::size_t c = static_cast<std::size_t>(norms_[p].index);
+      const std::size_t c = static_cast<std::size_t>(order_key_index(norms_[p]));
       sorted_.set_row(p, run.centroids.row(c));
       position_[c] = p;
     }
@@ -61,8 +63,8 @@ struct annulus_search : no_search_tables {
     l = distance(x, run.centroids.row(second_[i]), run.d);
     ++run.distance_count;
     const float r = u > l ? u : l;
-    const std::size_t from = first_not_below(norms_.data(), norms_.data() + run.k,
-                                             point_norm_[i] - r, static_cast<int>(run.k));
+    const std::size_t from = first_key_not_below(norms_.data(), norms_.data() + run.k,
+                                                 point_norm_[i] - r, static_cast<int>(run.k));
     // The tail of the list is contiguous in sorted_blocks_, so its distances come in one
     // sweep (same bits as distance()); a's own is computed there but neither used nor counted.
     if (from < run.k) distances_from(x, sorted_blocks_, from, run.k, dist_.data());
@@ -73,7 +75,7 @@ struct annulus_search : no_search_tables {
     int best = a;
     for (std::size_t p = next_below(dist_.data(), u, l, 0, run.k - from) + from; p < run.k;
          p = next_below(dist_.data(), u, l, p + 1 - from, run.k - from) + from) {
-      const int j = norms_[p].index;
+      const int j = order_key_index(norms_[p]);
       if (j == a) continue;
       const float dj = dist_[p - from];
       switch (offer_candidate(dj, u, l)) {
@@ -94,7 +96,8 @@ struct annulus_search : no_search_tables {
  private:
   std::vector<std::uint16_t> second_;  // b(i): the cluster last found second closest
   std::vector<float> point_norm_;
-  std::vector<keyed_index> norms_;     // (centroid norm, index), ascending
+  std::vector<order_key> norms_;       // (centroid norm, index), ascending
+  std::vector<float> norm_of_;         // centroid norms by index
   float_rows origin_;                  // a norm is the distance to this zero row
   float_rows sorted_;                  // the centroids in the order of norms_
   centroid_blocks sorted_blocks_;      // sorted_, transposed; reloaded, not reallocated

@@ -39,6 +39,20 @@ class elkan_bounds {
   void prepare(const bound_run&) { std::fill(stale_.begin(), stale_.end(), true); }
 
   void assign(bound_run& run) {
+    if (loosen_)
+      assign_pass<true>(run);
+    else
+      assign_pass<false>(run);
+    loosen_ = false;
+  }
+
+  // Not clamped: lower bounds may go negative. The next assignment pass loosens the bounds
+  // of each point as it reaches it, while its lower bounds are in cache anyway.
+  void update_bounds(const bound_run&) { loosen_ = true; }
+
+ private:
+  template <bool Loosen>
+  void assign_pass(bound_run& run) {
     for (std::size_t i = 0; i < run.n; ++i) {
       // The own cluster a is skipped as a candidate; the half-distance test follows the
       // point: once it has moved to j, half[j'] >= u only rules out j' through j's row
@@ -47,42 +61,42 @@ class elkan_bounds {
       const int a = run.labels[i];
       const std::size_t own = static_cast<std::size_t>(a);
       float& u = upper_[i];
-      if (run.gap[own] >= u) continue;
-      const float* x = run.points.row(i);
       float* l = lower_.row(i);
-      const float* half = half_dist_.row(own);
-      // u and half change only at a candidate that survives, so scanning ahead for the next
-      // one with the values in force skips exactly the j the one-by-one test would skip.
-      for (std::size_t j = next_unpruned(l, half, u, 0, run.k); j < run.k;
-           j = next_unpruned(l, half, u, j + 1, run.k)) {
-        if (j == own) continue;
-        if (stale_[i]) {
-          // The flag is cleared only when a candidate survives the tightened bound, so
-          // a point can compute (and count) its own distance twice in one pass.
-          const float da = distance(x, run.centroids.row(own), run.d);
-          ++run.distance_count;
-          l[own] = da;
-          u = da;
-          if (l[j] >= da || half[j] >= da) continue;
-          stale_[i] = false;
-        }
-        const float dj = distance(x, run.centroids.row(j), run.d);
-        ++run.distance_count;
-        l[j] = dj;
-        if (u > dj) {
-          u = dj;
-          run.labels[i] = static_cast<int>(j);
-          half = half_dist_.row(j);
-        }
+      if (Loosen) {
+        u += run.movement[own];
+        subtract_each(l, run.movement.data(), run.k);
       }
+      if (!(run.gap[own] >= u)) search(run, i, own, u, l);
+      run.add_member(i, run.labels[i]);
     }
   }
 
-  // Not clamped: lower bounds may go negative.
-  void update_bounds(const bound_run& run) {
-    for (std::size_t i = 0; i < run.n; ++i) {
-      upper_[i] += run.movement[static_cast<std::size_t>(run.labels[i])];
-      subtract_each(lower_.row(i), run.movement.data(), run.k);
+  void search(bound_run& run, std::size_t i, std::size_t own, float& u, float* l) {
+    const float* x = run.points.row(i);
+    const float* half = half_dist_.row(own);
+    // u and half change only at a candidate that survives, so scanning ahead for the next
+    // one with the values in force skips exactly the j the one-by-one test would skip.
+    for (std::size_t j = next_unpruned(l, half, u, 0, run.k); j < run.k;
+         j = next_unpruned(l, half, u, j + 1, run.k)) {
+      if (j == own) continue;
+      if (stale_[i]) {
+        // The flag is cleared only when a candidate survives the tightened bound, so
+        // a point can compute (and count) its own distance twice in one pass.
+        const float da = distance(x, run.centroids.row(own), run.d);
+        ++run.distance_count;
+        l[own] = da;
+        u = da;
+        if (l[j] >= da || half[j] >= da) continue;
+        stale_[i] = false;
+      }
+      const float dj = distance(x, run.centroids.row(j), run.d);
+      ++run.distance_count;
+      l[j] = dj;
+      if (u > dj) {
+        u = dj;
+        run.labels[i] = static_cast<int>(j);
+        half = half_dist_.row(j);
+      }
     }
   }
 
@@ -91,6 +105,7 @@ class elkan_bounds {
   float_rows lower_;      // n x k: l(i, c)
   float_rows half_dist_;  // k x k, diagonal at the largest float
   std::vector<bool> stale_;
+  bool loosen_ = false;
 };
 
 }  // namespace

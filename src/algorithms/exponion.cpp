@@ -4,6 +4,7 @@
 #include "binding/routines.h"
 #include "core/bound_driver.h"
 #include "core/bounds.h"
+#include "core/order_keys.h"
 
 using namespace quarvel;
 
@@ -14,27 +15,23 @@ struct exponion_search {
   static constexpr long long max_clusters = 65536;
 
   static std::vector<table_size> tables(std::size_t, long long k, std::size_t) {
-    return {table_of<keyed_index>(k, k), table_of<float>(k)};
+    return {table_of<order_key>(k, k), table_of<int>(k), table_of<float>(k, 2)};
   }
 
   explicit exponion_search(const bound_run& run)
       : k_(run.k),
         lists_(checked_table_size(static_cast<long long>(run.k), static_cast<long long>(run.k))),
-        dist_(run.k) {}
-
-  // Before the sort, entry j of list i sits at position j; every entry is rewritten each
-  // iteration, so the lists need no clearing. One pair distance serves both lists.
-  void pair(std::size_t i, std::size_t j, float dist, float) {
-    list(i)[j] = {dist, static_cast<int>(j)};
-    list(j)[i] = {dist, static_cast<int>(i)};
+        sorted_in_(run.k, 0),
+        dist_(run.k),
+        row_(run.k) {
+    for (std::size_t c = 0; c < k_; ++c)
+      for (std::size_t j = 0; j < k_; ++j) list(c)[j] = make_order_key(0.0f, static_cast<int>(j));
   }
 
-  void prepare(const bound_run&) {
-    for (std::size_t c = 0; c < k_; ++c) {
-      list(c)[c] = {0.0f, static_cast<int>(c)};
-      sort_keyed(list(c), list(c) + k_);
-    }
-  }
+  void pair(std::size_t, std::size_t, float, float) {}
+
+  // A list is sorted only in an iteration whose search reads it.
+  void prepare(const bound_run&) { ++iteration_; }
 
   // A centroid nearer to x than u lies within 2u of a. The extra 2 s(a) takes in a's nearest
   // other centroid c, and every centroid beyond the radius is farther from x than
@@ -42,8 +39,9 @@ struct exponion_search {
   int search(bound_run& run, std::size_t i, int a, float& u, float& l) {
     const float s = run.gap[static_cast<std::size_t>(a)];
     const float radius = (s + s) + (u + u);
-    const keyed_index* near = list(static_cast<std::size_t>(a));
-    const std::size_t end = first_not_below(near, near + k_, radius, static_cast<int>(k_));
+    if (sorted_in_[static_cast<std::size_t>(a)] != iteration_) sort_list(run, static_cast<std::size_t>(a));
+    const order_key* near = list(static_cast<std::size_t>(a));
+    const std::size_t end = first_key_not_below_near_front(near, near + k_, radius, static_cast<int>(k_));
     const float* x = run.points.row(i);
     // A wide ball is cheaper to measure against every centroid at once, from the blocks the
     // pair pass has just loaded (same bits as distance()); the extra distances are not used
@@ -52,7 +50,7 @@ struct exponion_search {
     if (sweep) distances_from(x, run.pair_blocks, 0, k_, dist_.data());
     int best = a;
     for (std::size_t p = 0; p < end; ++p) {
-      const int j = near[p].index;
+      const int j = order_key_index(near[p]);
       if (j == a) continue;
       const float dj = sweep ? dist_[static_cast<std::size_t>(j)]
                              : distance(x, run.centroids.row(static_cast<std::size_t>(j)), run.d);
@@ -63,12 +61,25 @@ struct exponion_search {
   }
 
  private:
-  keyed_index* list(std::size_t c) { return lists_.data() + c * k_; }
-  const keyed_index* list(std::size_t c) const { return lists_.data() + c * k_; }
+  // The distances from c to every centroid come again from the blocks of the pair pass, with
+  // the bits that pass gave (a distance is the same either way round). The list keeps its
+  // last order and is re-sorted from there: centroids that moved a little leave it nearly
+  // sorted.
+  void sort_list(const bound_run& run, std::size_t c) {
+    sorted_in_[c] = iteration_;
+    distances_from(run.centroids.row(c), run.pair_blocks, 0, k_, row_.data());
+    rekey_sorted(list(c), k_, row_.data());
+  }
+
+  order_key* list(std::size_t c) { return lists_.data() + c * k_; }
+  const order_key* list(std::size_t c) const { return lists_.data() + c * k_; }
 
   std::size_t k_;
-  std::vector<keyed_index> lists_;  // k lists of k (distance, index), list c sorted from c
+  std::vector<order_key> lists_;    // k lists of k (distance, index) keys, list c sorted from c
+  std::vector<int> sorted_in_;      // the iteration each list was last sorted in
+  int iteration_ = 0;
   std::vector<float> dist_;         // one point's distances to every centroid
+  std::vector<float> row_;          // one centroid's distances to every centroid
   // The sweep pays once the ball holds about half of the centroids or more (measured).
   static constexpr std::size_t full_sweep_ratio = 2;
 };

@@ -35,6 +35,8 @@ SEXP quarvel_test_pair_distances(SEXP centroids);
 // Distances and nearest choices of points taken by index against chosen centroid rows
 // (binding/test_gathered.cpp).
 SEXP quarvel_test_gathered_kernels(SEXP points, SEXP centroids, SEXP index, SEXP order, SEXP to);
+// The sorted (value, index) keys of the Exponion lists against keyed_less.
+SEXP quarvel_test_order_keys(SEXP values, SEXP start, SEXP cuts);
 }
 
 #endif

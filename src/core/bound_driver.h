@@ -12,6 +12,11 @@
 //   void assign(bound_run&);                        the assignment pass over all points
 //   void update_bounds(const bound_run&);           loosens the bounds by the movements
 //
+// assign() hands every point, in point order and once its label is final, to add_member, so
+// that the member sums come out as accumulate_sums would give them. update_bounds() may
+// leave the loosening to the next assign(), which meets every point anyway: run.movement
+// keeps its values until then.
+//
 // Everything else (seeding, first assignment, half-gaps, means, movements, convergence and
 // the returned table) is here, so the drivers differ only in what makes them themselves.
 #ifndef QUARVEL_CORE_BOUND_DRIVER_H
@@ -19,6 +24,7 @@
 
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -28,6 +34,7 @@
 #include "core/assign.h"
 #include "core/centroid_pairs.h"
 #include "core/float_rows.h"
+#include "core/row_add.h"
 #include "core/memory_guard.h"
 #include "core/rng_scope.h"
 #include "core/seeding.h"
@@ -62,6 +69,13 @@ struct bound_run {
   std::vector<float> gap;        // s(c): half the distance to the nearest other centroid
   centroid_blocks pair_blocks;   // transposed centroids for the pair pass, reused
   distance_counter distance_count = 0;
+
+  // Point i joins the sum and count of cluster a (both cleared before the pass).
+  void add_member(std::size_t i, int a) {
+    const std::size_t c = static_cast<std::size_t>(a);
+    ++counts[c];
+    add_row(new_centroids.row(c), points.row(i), d);
+  }
 };
 
 // Rejects a k above what the algorithm's index types can hold, before any table is built.
@@ -105,9 +119,8 @@ Rcpp::List run_bound_kmeans(const char* routine, const Rcpp::NumericMatrix& data
                            });
     algorithm.prepare(run);
     clear_rows(run.new_centroids);
+    std::fill(run.counts.begin(), run.counts.end(), 0);
     algorithm.assign(run);
-    count_members(run.labels, run.counts);
-    accumulate_sums(points, run.labels, run.new_centroids);
     divide_by_counts(run.new_centroids, run.counts);
     // Unlike Lloyd's shifts, the movements feed the bounds and are counted (k per iteration).
     centroid_movements(run.new_centroids, run.centroids, run.movement, run.distance_count);

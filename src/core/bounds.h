@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/bound_driver.h"
@@ -70,34 +71,80 @@ class single_bound {
   void prepare(const bound_run& run) { search_.prepare(run); }
 
   void assign(bound_run& run) {
-    for (std::size_t i = 0; i < run.n; ++i) {
-      const int a = run.labels[i];
-      float& u = upper_[i];
-      float& l = lower_[i];
-      const float s = run.gap[static_cast<std::size_t>(a)];
-      const float g = l > s ? l : s;
-      if (g >= u) continue;
-      u = distance(run.points.row(i), run.centroids.row(static_cast<std::size_t>(a)), run.d);
-      ++run.distance_count;
-      if (g >= u) continue;
-      run.labels[i] = search_.search(run, i, a, u, l);
-    }
+    if (loosen_)
+      assign_pass<true>(run);
+    else
+      assign_pass<false>(run);
+    loosen_ = false;
   }
 
   // The own centroid moved by m(a), every other one by at most the largest movement among
-  // the others. Lower bounds are not clamped at 0: the tests compare them as they are.
+  // the others. Lower bounds are not clamped at 0: the tests compare them as they are. The
+  // bounds are loosened by the next assignment pass, on its way past each point.
   void update_bounds(const bound_run& run) {
-    const largest_movements big = find_largest_movements(run.movement);
-    for (std::size_t i = 0; i < run.n; ++i) {
-      const int a = run.labels[i];
-      upper_[i] += run.movement[static_cast<std::size_t>(a)];
-      lower_[i] -= a == big.r ? big.max2 : big.max1;
-    }
+    big_ = find_largest_movements(run.movement);
+    loosen_ = true;
   }
 
  private:
+  // Points go in blocks through three passes: the bound test, the exact own distance for
+  // those that fail it and the test again, then the search for those that still fail. Each
+  // pass is a plain loop over a list, where a single loop would mispredict its two tests for
+  // a good share of the points. Every point meets the same arithmetic in the same order as
+  // in one loop; the searches of a block, which do not depend on one another, still run in
+  // point order, and the members join their sums in point order after the block.
+  template <bool Loosen>
+  void assign_pass(bound_run& run) {
+    constexpr std::size_t block = 256;
+    std::uint32_t tighten[block], look[block];
+    float floor[block];
+    const float* movement = run.movement.data();
+    const float* gap = run.gap.data();
+    int* labels = run.labels.data();
+    float* upper = upper_.data();
+    float* lower = lower_.data();
+    for (std::size_t start = 0; start < run.n; start += block) {
+      const std::size_t m = run.n - start < block ? run.n - start : block;
+      std::size_t n_tighten = 0;
+      for (std::size_t b = 0; b < m; ++b) {
+        const std::size_t i = start + b;
+        const int a = labels[i];
+        float u = upper[i];
+        float l = lower[i];
+        if (Loosen) {
+          u += movement[static_cast<std::size_t>(a)];
+          l -= a == big_.r ? big_.max2 : big_.max1;
+          upper[i] = u;
+          lower[i] = l;
+        }
+        const float s = gap[static_cast<std::size_t>(a)];
+        const float g = l > s ? l : s;
+        floor[b] = g;
+        tighten[n_tighten] = static_cast<std::uint32_t>(b);
+        n_tighten += g >= u ? 0 : 1;
+      }
+      std::size_t n_look = 0;
+      for (std::size_t p = 0; p < n_tighten; ++p) {
+        const std::size_t b = tighten[p];
+        const std::size_t i = start + b;
+        const float u = distance(run.points.row(i), run.centroids.row(static_cast<std::size_t>(labels[i])), run.d);
+        upper[i] = u;
+        look[n_look] = static_cast<std::uint32_t>(b);
+        n_look += floor[b] >= u ? 0 : 1;
+      }
+      run.distance_count += n_tighten;
+      for (std::size_t p = 0; p < n_look; ++p) {
+        const std::size_t i = start + look[p];
+        labels[i] = search_.search(run, i, labels[i], upper[i], lower[i]);
+      }
+      for (std::size_t i = start; i < start + m; ++i) run.add_member(i, labels[i]);
+    }
+  }
+
   std::vector<float> upper_, lower_;
   Search search_;
+  largest_movements big_;
+  bool loosen_ = false;
 };
 
 // A centroid index keyed by a norm or a distance.
