@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "core/bisector_blocks.h"
 #include "core/centroid_blocks.h"
 
 #define QUARVEL_LANES_TARGET __attribute__((target("avx2")))
@@ -44,6 +45,7 @@ struct lanes {
 };
 
 #include "core/nearest_kernel.inc"
+#include "core/bisector_kernel.inc"
 
 }  // namespace
 
@@ -59,6 +61,10 @@ __attribute__((target("avx2"))) void nearest_avx2(const float* points, std::size
 __attribute__((target("avx2"))) void distances_avx2(const float* x, std::size_t d, const float* blocks, std::size_t from,
                       std::size_t to, float* out) {
   row_distances(x, d, blocks, from, to, out);
+}
+__attribute__((target("avx2"))) void crossed_avx2(const float* x, std::size_t d, float reach, const float* blocks,
+                   std::size_t nblocks, unsigned* masks, float* dists) {
+  crossed_all(x, d, reach, blocks, nblocks, masks, dists);
 }
 bool have_avx2() {
   __builtin_cpu_init();

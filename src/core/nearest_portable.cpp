@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "core/bisector_blocks.h"
 #include "core/centroid_blocks.h"
 #include "core/nearest_kernels.h"
 
@@ -78,6 +79,7 @@ struct lanes {
 };
 
 #include "core/nearest_kernel.inc"
+#include "core/bisector_kernel.inc"
 
 }  // namespace
 
@@ -92,6 +94,10 @@ void nearest_portable(const float* points, std::size_t n, std::size_t d, const f
 void distances_portable(const float* x, std::size_t d, const float* blocks, std::size_t from,
                           std::size_t to, float* out) {
   row_distances(x, d, blocks, from, to, out);
+}
+void crossed_portable(const float* x, std::size_t d, float reach, const float* blocks,
+                   std::size_t nblocks, unsigned* masks, float* dists) {
+  crossed_all(x, d, reach, blocks, nblocks, masks, dists);
 }
 }  // namespace kernels
 }  // namespace quarvel
