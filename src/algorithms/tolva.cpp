@@ -47,8 +47,8 @@ tolva_pass_scratch::tolva_pass_scratch(std::size_t n, long long k, long long d) 
                                    static_cast<long long>(bisector_block_floats(static_cast<std::size_t>(d)))),
                 0.0f);
   lane_cluster.assign(nblocks * w, 0);
-  masks.assign(nblocks, 0u);
-  dists.assign(nblocks * w, 0.0f);
+  masks.assign(bisector_tile * nblocks, 0u);
+  dists.assign(bisector_tile * nblocks * w, 0.0f);
 }
 
 namespace {
@@ -105,6 +105,20 @@ bool counts_stay_exact(const float_rows& stats, std::size_t n) {
   return true;
 }
 
+const std::size_t prefetch_ahead = 8;
+
+inline void prefetch_row(const float* row, std::size_t d) {
+#if defined(__GNUC__) || defined(__clang__)
+  const std::size_t line = 64 / sizeof(float);
+  // A row that does not start on a cache line ends on one more line than d / 16 covers.
+  for (std::size_t j = 0; j < d; j += line) __builtin_prefetch(row + j);
+  if (d > 0) __builtin_prefetch(row + d - 1);
+#else
+  (void)row;
+  (void)d;
+#endif
+}
+
 // Cluster a's neighbours, in list order, into the lanes of s.blocks; returns the number of
 // blocks. Lanes past the last neighbour get a NaN limit and never pass.
 std::size_t load_neighbor_blocks(std::size_t a, const float_rows& centroids, const tolva_tables& t,
@@ -159,34 +173,30 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
   for (std::size_t c = k; c > 0; --c) s.starts[c] = s.starts[c - 1];
   s.starts[0] = 0;
 
-  for (std::size_t a = 0; a < k; ++a) {
-    const float* ca = centroids.row(a);
-    const float gap = t.nearest_half_dist[a];
-    bool loaded = false;
-    std::size_t nblocks = 0;
-    for (std::size_t idx = s.starts[a]; idx < s.starts[a + 1]; ++idx) {
-      const std::size_t i = static_cast<std::size_t>(s.order[idx]);
-      const float* x = points.row(i);
-      const float d_a = distance(x, ca, d);
-      ++count;
-      if (d_a > stats(a, 1)) stats(a, 1) = d_a;
-      if (d_a <= gap) continue;
-      if (!loaded) {
-        nblocks = load_neighbor_blocks(a, centroids, t, s);
-        loaded = true;
-      }
-      // Every filter is settled first, from d_a and cluster a's tables as in the walk of
-      // pass_in_index_order; the moves then follow in list order.
-      crossed_bisectors(x, d, d_a, s.blocks.data(), nblocks, s.masks.data(), s.dists.data());
-      float best = d_a;
+  // Points beyond their half-gap wait in a tile until bisector_tile of them can be screened
+  // together.
+  const float* tile_x[bisector_tile];
+  float tile_reach[bisector_tile];
+  std::size_t tile_point[bisector_tile];
+  std::size_t waiting = 0, nblocks = 0;
+  auto screen_tile = [&]() {
+    crossed_bisectors(tile_x, tile_reach, waiting, d, s.blocks.data(), nblocks, s.masks.data(),
+                      s.dists.data());
+    for (std::size_t p = 0; p < waiting; ++p) {
+      const std::size_t i = tile_point[p];
+      const unsigned* masks = s.masks.data() + p * nblocks;
+      const float* dists = s.dists.data() + p * nblocks * w;
+      float best = tile_reach[p];
+      // Every filter was settled from d_a and cluster a's tables, as in the walk of
+      // pass_in_index_order; the moves follow in list order.
       for (std::size_t b = 0; b < nblocks; ++b) {
-        const unsigned mask = s.masks[b];
+        const unsigned mask = masks[b];
         if (!mask) continue;
         for (std::size_t lane = 0; lane < w; ++lane) {
           if (!((mask >> lane) & 1u)) continue;
           const int l = s.lane_cluster[b * w + lane];
           const std::size_t ul = static_cast<std::size_t>(l);
-          const float d_l = s.dists[b * w + lane];
+          const float d_l = dists[b * w + lane];
           ++count;
           if (d_l > stats(ul, 1)) stats(ul, 1) = d_l;
           if (best > d_l) {
@@ -198,6 +208,33 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
         }
       }
     }
+    waiting = 0;
+  };
+
+  for (std::size_t a = 0; a < k; ++a) {
+    const float* ca = centroids.row(a);
+    const float gap = t.nearest_half_dist[a];
+    bool loaded = false;
+    for (std::size_t idx = s.starts[a]; idx < s.starts[a + 1]; ++idx) {
+      // The points of a cluster are scattered over the table: their rows are fetched a few
+      // points ahead.
+      if (idx + prefetch_ahead < n) prefetch_row(points.row(static_cast<std::size_t>(s.order[idx + prefetch_ahead])), d);
+      const std::size_t i = static_cast<std::size_t>(s.order[idx]);
+      const float* x = points.row(i);
+      const float d_a = distance(x, ca, d);
+      ++count;
+      if (d_a > stats(a, 1)) stats(a, 1) = d_a;
+      if (d_a <= gap) continue;
+      if (!loaded) {
+        nblocks = load_neighbor_blocks(a, centroids, t, s);
+        loaded = true;
+      }
+      tile_x[waiting] = x;
+      tile_reach[waiting] = d_a;
+      tile_point[waiting] = i;
+      if (++waiting == bisector_tile) screen_tile();
+    }
+    if (waiting) screen_tile();
   }
 }
 
@@ -238,7 +275,7 @@ std::vector<table_size> tolva_run_tables(std::size_t n, long long k, std::size_t
           table_of<int>(k, k),         table_of<float>(k * k, cols), table_of<float>(k * k, cols),
           table_of<double>(k, cols),   table_of<int>(rows),      table_of<float>(k + 7, cols),
           table_of<int>(rows),         table_of<std::size_t>(k + 1), table_of<float>(k + 7, 3 * cols + 1),
-          table_of<int>(k + 7),        table_of<unsigned>(k + 7), table_of<float>(k + 7)};
+          table_of<int>(k + 7),        table_of<unsigned>(k + 7, 4), table_of<float>(k + 7, 4)};
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 namespace quarvel {
 
-void crossed_bisectors(const float* x, std::size_t d, float reach, const float* blocks,
-                       std::size_t nblocks, unsigned* masks, float* dists) {
-  fastest_block_kernels().crossed(x, d, reach, blocks, nblocks, masks, dists);
+void crossed_bisectors(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+                       const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {
+  fastest_block_kernels().crossed(x, reach, npoints, d, blocks, nblocks, masks, dists);
 }
 
 }  // namespace quarvel

@@ -24,11 +24,15 @@ inline std::size_t bisector_block_floats(std::size_t d) {
   return centroid_block_width * (1 + 3 * d);
 }
 
-// For every block b < nblocks, bit l of masks[b] is set when reach > limit of lane l and the
-// dot product of lane l is > 0 (both false for NaN); for each set bit, dists[b * 8 + l] is
-// distance(x, centroid of lane l). Other entries of dists are left as they were.
-void crossed_bisectors(const float* x, std::size_t d, float reach, const float* blocks,
-                       std::size_t nblocks, unsigned* masks, float* dists);
+// Points screened together by one call, sharing every load of the blocks.
+constexpr std::size_t bisector_tile = 4;
+
+// For every point p < npoints and block b < nblocks, bit l of masks[p * nblocks + b] is set
+// when reach[p] > the limit of lane l and the dot product of x[p] in lane l is > 0 (both
+// false for NaN); for each set bit, dists[(p * nblocks + b) * 8 + l] is distance(x[p], centroid
+// of lane l). Other entries of dists are left as they were.
+void crossed_bisectors(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+                       const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 
 }  // namespace quarvel
 

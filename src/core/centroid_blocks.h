@@ -92,8 +92,8 @@ struct block_kernels {
   void (*distances)(const float* x, std::size_t d, const float* blocks, std::size_t from,
                     std::size_t to, float* out);
   // The bisector screen of core/bisector_blocks.h.
-  void (*crossed)(const float* x, std::size_t d, float reach, const float* blocks, std::size_t nblocks,
-                  unsigned* masks, float* dists);
+  void (*crossed)(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+                  const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 };
 const block_kernels* find_block_kernels(const char* name);  // nullptr when not available here
 const block_kernels& fastest_block_kernels();

@@ -62,9 +62,9 @@ __attribute__((target("avx2"))) void distances_avx2(const float* x, std::size_t 
                       std::size_t to, float* out) {
   row_distances(x, d, blocks, from, to, out);
 }
-__attribute__((target("avx2"))) void crossed_avx2(const float* x, std::size_t d, float reach, const float* blocks,
-                   std::size_t nblocks, unsigned* masks, float* dists) {
-  crossed_all(x, d, reach, blocks, nblocks, masks, dists);
+__attribute__((target("avx2"))) void crossed_avx2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+                   const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {
+  crossed_all(x, reach, npoints, d, blocks, nblocks, masks, dists);
 }
 bool have_avx2() {
   __builtin_cpu_init();

@@ -20,23 +20,23 @@ void nearest_portable(const float* points, std::size_t n, std::size_t d, const f
                       std::size_t k, int* chosen, float* best);
 void distances_portable(const float* x, std::size_t d, const float* blocks, std::size_t from,
                         std::size_t to, float* out);
-void crossed_portable(const float* x, std::size_t d, float reach, const float* blocks,
-                   std::size_t nblocks, unsigned* masks, float* dists);
+void crossed_portable(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+                   const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 #ifdef QUARVEL_SSE2_KERNEL
 void nearest_sse2(const float* points, std::size_t n, std::size_t d, const float* blocks,
                   std::size_t k, int* chosen, float* best);
 void distances_sse2(const float* x, std::size_t d, const float* blocks, std::size_t from,
                     std::size_t to, float* out);
-void crossed_sse2(const float* x, std::size_t d, float reach, const float* blocks,
-                   std::size_t nblocks, unsigned* masks, float* dists);
+void crossed_sse2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+                   const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 #endif
 #ifdef QUARVEL_AVX2_KERNEL
 void nearest_avx2(const float* points, std::size_t n, std::size_t d, const float* blocks,
                   std::size_t k, int* chosen, float* best);
 void distances_avx2(const float* x, std::size_t d, const float* blocks, std::size_t from,
                     std::size_t to, float* out);
-void crossed_avx2(const float* x, std::size_t d, float reach, const float* blocks,
-                   std::size_t nblocks, unsigned* masks, float* dists);
+void crossed_avx2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+                   const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 bool have_avx2();
 #endif
 

@@ -65,9 +65,9 @@ void distances_sse2(const float* x, std::size_t d, const float* blocks, std::siz
                       std::size_t to, float* out) {
   row_distances(x, d, blocks, from, to, out);
 }
-void crossed_sse2(const float* x, std::size_t d, float reach, const float* blocks,
-                   std::size_t nblocks, unsigned* masks, float* dists) {
-  crossed_all(x, d, reach, blocks, nblocks, masks, dists);
+void crossed_sse2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+                   const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {
+  crossed_all(x, reach, npoints, d, blocks, nblocks, masks, dists);
 }
 }  // namespace kernels
 }  // namespace quarvel
