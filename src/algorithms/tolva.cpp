@@ -15,6 +15,7 @@
 #include "core/assign.h"
 #include "core/bisector_blocks.h"
 #include "core/distance.h"
+#include "core/distance_tile.h"
 #include "core/memory_guard.h"
 #include "core/rng_scope.h"
 #include "core/seeding.h"
@@ -215,24 +216,39 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
     const float* ca = centroids.row(a);
     const float gap = t.nearest_half_dist[a];
     bool loaded = false;
-    for (std::size_t idx = s.starts[a]; idx < s.starts[a + 1]; ++idx) {
-      // The points of a cluster are scattered over the table: their rows are fetched a few
-      // points ahead.
-      if (idx + prefetch_ahead < n) prefetch_row(points.row(static_cast<std::size_t>(s.order[idx + prefetch_ahead])), d);
-      const std::size_t i = static_cast<std::size_t>(s.order[idx]);
-      const float* x = points.row(i);
-      const float d_a = distance(x, ca, d);
-      ++count;
-      if (d_a > stats(a, 1)) stats(a, 1) = d_a;
-      if (d_a <= gap) continue;
-      if (!loaded) {
-        nblocks = load_neighbor_blocks(a, centroids, t, s);
-        loaded = true;
+    // Long rows: own distances four points at a time, so that their sums overlap (short ones
+    // the processor overlaps by itself, and there the tile measured slower).
+    const std::size_t own_tile = d >= 16 ? 4 : 1;
+    for (std::size_t idx = s.starts[a]; idx < s.starts[a + 1]; idx += own_tile) {
+      const std::size_t m = s.starts[a + 1] - idx < own_tile ? s.starts[a + 1] - idx : own_tile;
+      const float* xs[own_tile];
+      float own[own_tile];
+      for (std::size_t p = 0; p < m; ++p) {
+        // The points of a cluster are scattered over the table: their rows are fetched a
+        // few points ahead.
+        if (idx + p + prefetch_ahead < n)
+          prefetch_row(points.row(static_cast<std::size_t>(s.order[idx + p + prefetch_ahead])), d);
+        xs[p] = points.row(static_cast<std::size_t>(s.order[idx + p]));
       }
-      tile_x[waiting] = x;
-      tile_reach[waiting] = d_a;
-      tile_point[waiting] = i;
-      if (++waiting == bisector_tile) screen_tile();
+      if (m == 4) {
+        distances_to_centroid<4>(xs, ca, d, own);
+      } else {
+        for (std::size_t p = 0; p < m; ++p) own[p] = distance(xs[p], ca, d);
+      }
+      for (std::size_t p = 0; p < m; ++p) {
+        const float d_a = own[p];
+        ++count;
+        if (d_a > stats(a, 1)) stats(a, 1) = d_a;
+        if (d_a <= gap) continue;
+        if (!loaded) {
+          nblocks = load_neighbor_blocks(a, centroids, t, s);
+          loaded = true;
+        }
+        tile_x[waiting] = xs[p];
+        tile_reach[waiting] = d_a;
+        tile_point[waiting] = static_cast<std::size_t>(s.order[idx + p]);
+        if (++waiting == bisector_tile) screen_tile();
+      }
     }
     if (waiting) screen_tile();
   }
