@@ -3,6 +3,8 @@
 // centroid and only those neighbours whose bisector with its cluster it has crossed.
 #include "algorithms/tolva.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <sstream>
@@ -11,7 +13,9 @@
 #include "binding/result_list.h"
 #include "binding/routines.h"
 #include "core/assign.h"
+#include "core/bisector_blocks.h"
 #include "core/distance.h"
+#include "core/distance_tile.h"
 #include "core/memory_guard.h"
 #include "core/rng_scope.h"
 #include "core/seeding.h"
@@ -35,6 +39,19 @@ tolva_tables::tolva_tables(long long k, long long d)
   for (auto& list : neighbor_lists) list.reserve(k > 1 ? static_cast<std::size_t>(k - 1) : 1);
 }
 
+tolva_pass_scratch::tolva_pass_scratch(std::size_t n, long long k, long long d) {
+  const std::size_t w = centroid_block_width;
+  const std::size_t nblocks = (static_cast<std::size_t>(k > 1 ? k - 1 : 1) + w - 1) / w;
+  order.assign(n, 0);
+  starts.assign(static_cast<std::size_t>(k) + 1, 0);
+  blocks.assign(checked_table_size(static_cast<long long>(nblocks),
+                                   static_cast<long long>(bisector_block_floats(static_cast<std::size_t>(d)))),
+                0.0f);
+  lane_cluster.assign(nblocks * w, 0);
+  masks.assign(bisector_tile * nblocks, 0u);
+  dists.assign(bisector_tile * nblocks * w, 0.0f);
+}
+
 namespace {
 
 // Positive when x lies strictly on l's side of the hyperplane bisecting centroids a and l.
@@ -44,12 +61,10 @@ inline float bisector_side(const float* x, const float* mid, const float* dir, s
   return dot;
 }
 
-}  // namespace
-
-void tolva_pass(const float_rows& points, const float_rows& centroids, const tolva_tables& t,
-                labels_t& labels, float_rows& stats, distance_counter& count) {
-  const std::size_t k = centroids.rows(), d = centroids.cols();
-  for (std::size_t c = 0; c < k; ++c) stats(c, 1) = 0.0f;
+// The pass point by point in index order, one neighbour at a time.
+void pass_in_index_order(const float_rows& points, const float_rows& centroids, const tolva_tables& t,
+                         labels_t& labels, float_rows& stats, distance_counter& count) {
+  const std::size_t d = centroids.cols();
   for (std::size_t i = 0; i < points.rows(); ++i) {
     const float* x = points.row(i);
     const std::size_t a = static_cast<std::size_t>(labels[i]);
@@ -79,6 +94,166 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
   }
 }
 
+// The points only share the radii, a running maximum, and the member counts, which move by
+// 1.0 at a time. Each count stays within n of where it started, so while every count is a
+// whole number and |count| + n <= 2^24 each step is exact and the order of the points does
+// not matter; otherwise (huge n, or odd counts from a test) the index order is kept.
+bool counts_stay_exact(const float_rows& stats, std::size_t n) {
+  for (std::size_t c = 0; c < stats.rows(); ++c) {
+    const double v = stats(c, 0);
+    if (!(std::fabs(v) + static_cast<double>(n) <= 16777216.0) || v != std::trunc(v)) return false;
+  }
+  return true;
+}
+
+const std::size_t prefetch_ahead = 8;
+
+inline void prefetch_row(const float* row, std::size_t d) {
+#if defined(__GNUC__) || defined(__clang__)
+  const std::size_t line = 64 / sizeof(float);
+  // A row that does not start on a cache line ends on one more line than d / 16 covers.
+  for (std::size_t j = 0; j < d; j += line) __builtin_prefetch(row + j);
+  if (d > 0) __builtin_prefetch(row + d - 1);
+#else
+  (void)row;
+  (void)d;
+#endif
+}
+
+// Cluster a's neighbours, in list order, into the lanes of s.blocks; returns the number of
+// blocks. Lanes past the last neighbour get a NaN limit and never pass.
+std::size_t load_neighbor_blocks(std::size_t a, const float_rows& centroids, const tolva_tables& t,
+                                 tolva_pass_scratch& s) {
+  const std::size_t w = centroid_block_width, d = centroids.cols();
+  const std::size_t stride = bisector_block_floats(d);
+  std::size_t lane = 0;
+  for (int l : t.neighbor_lists[a]) {
+    if (l == no_neighbor_marker) continue;
+    if (lane == s.lane_cluster.size())
+      throw std::logic_error("tolva: a neighbour list is longer than k - 1");
+    const std::size_t ul = static_cast<std::size_t>(l);
+    float* block = s.blocks.data() + (lane / w) * stride + lane % w;
+    block[0] = t.half_dist(a, ul);
+    float* mid = block + w;
+    float* dir = mid + d * w;
+    float* centre = dir + d * w;
+    const float* m = t.midpoints.at(a, ul);
+    const float* v = t.bisector_dirs.at(a, ul);
+    const float* c = centroids.row(ul);
+    for (std::size_t j = 0; j < d; ++j) {
+      mid[j * w] = m[j];
+      dir[j * w] = v[j];
+      centre[j * w] = c[j];
+    }
+    s.lane_cluster[lane++] = l;
+  }
+  const std::size_t nblocks = (lane + w - 1) / w;
+  for (; lane < nblocks * w; ++lane)
+    s.blocks[(lane / w) * stride + lane % w] = std::numeric_limits<float>::quiet_NaN();
+  return nblocks;
+}
+
+}  // namespace
+
+void tolva_pass(const float_rows& points, const float_rows& centroids, const tolva_tables& t,
+                labels_t& labels, float_rows& stats, distance_counter& count,
+                tolva_pass_scratch& s) {
+  const std::size_t n = points.rows(), k = centroids.rows(), d = centroids.cols();
+  const std::size_t w = centroid_block_width;
+  for (std::size_t c = 0; c < k; ++c) stats(c, 1) = 0.0f;
+  if (!counts_stay_exact(stats, n)) {
+    pass_in_index_order(points, centroids, t, labels, stats, count);
+    return;
+  }
+  // Cluster by cluster, so that each cluster's neighbour blocks are built once and stay in
+  // cache while its points are screened.
+  std::fill(s.starts.begin(), s.starts.end(), std::size_t{0});
+  for (std::size_t i = 0; i < n; ++i) ++s.starts[static_cast<std::size_t>(labels[i]) + 1];
+  for (std::size_t c = 0; c < k; ++c) s.starts[c + 1] += s.starts[c];
+  for (std::size_t i = 0; i < n; ++i) s.order[s.starts[static_cast<std::size_t>(labels[i])]++] = static_cast<int>(i);
+  for (std::size_t c = k; c > 0; --c) s.starts[c] = s.starts[c - 1];
+  s.starts[0] = 0;
+
+  // Points beyond their half-gap wait in a tile until bisector_tile of them can be screened
+  // together.
+  const float* tile_x[bisector_tile];
+  float tile_reach[bisector_tile];
+  std::size_t tile_point[bisector_tile];
+  std::size_t waiting = 0, nblocks = 0;
+  auto screen_tile = [&]() {
+    crossed_bisectors(tile_x, tile_reach, waiting, d, s.blocks.data(), nblocks, s.masks.data(),
+                      s.dists.data());
+    for (std::size_t p = 0; p < waiting; ++p) {
+      const std::size_t i = tile_point[p];
+      const unsigned* masks = s.masks.data() + p * nblocks;
+      const float* dists = s.dists.data() + p * nblocks * w;
+      float best = tile_reach[p];
+      // Every filter was settled from d_a and cluster a's tables, as in the walk of
+      // pass_in_index_order; the moves follow in list order.
+      for (std::size_t b = 0; b < nblocks; ++b) {
+        const unsigned mask = masks[b];
+        if (!mask) continue;
+        for (std::size_t lane = 0; lane < w; ++lane) {
+          if (!((mask >> lane) & 1u)) continue;
+          const int l = s.lane_cluster[b * w + lane];
+          const std::size_t ul = static_cast<std::size_t>(l);
+          const float d_l = dists[b * w + lane];
+          ++count;
+          if (d_l > stats(ul, 1)) stats(ul, 1) = d_l;
+          if (best > d_l) {
+            best = d_l;
+            stats(static_cast<std::size_t>(labels[i]), 0) -= 1.0f;
+            labels[i] = l;
+            stats(ul, 0) += 1.0f;
+          }
+        }
+      }
+    }
+    waiting = 0;
+  };
+
+  for (std::size_t a = 0; a < k; ++a) {
+    const float* ca = centroids.row(a);
+    const float gap = t.nearest_half_dist[a];
+    bool loaded = false;
+    // Long rows: own distances four points at a time, so that their sums overlap (short ones
+    // the processor overlaps by itself, and there the tile measured slower).
+    const std::size_t own_tile = d >= 16 ? 4 : 1;
+    for (std::size_t idx = s.starts[a]; idx < s.starts[a + 1]; idx += own_tile) {
+      const std::size_t m = s.starts[a + 1] - idx < own_tile ? s.starts[a + 1] - idx : own_tile;
+      const float* xs[own_tile];
+      float own[own_tile];
+      for (std::size_t p = 0; p < m; ++p) {
+        // The points of a cluster are scattered over the table: their rows are fetched a
+        // few points ahead.
+        if (idx + p + prefetch_ahead < n)
+          prefetch_row(points.row(static_cast<std::size_t>(s.order[idx + p + prefetch_ahead])), d);
+        xs[p] = points.row(static_cast<std::size_t>(s.order[idx + p]));
+      }
+      if (m == 4) {
+        distances_to_centroid<4>(xs, ca, d, own);
+      } else {
+        for (std::size_t p = 0; p < m; ++p) own[p] = distance(xs[p], ca, d);
+      }
+      for (std::size_t p = 0; p < m; ++p) {
+        const float d_a = own[p];
+        ++count;
+        if (d_a > stats(a, 1)) stats(a, 1) = d_a;
+        if (d_a <= gap) continue;
+        if (!loaded) {
+          nblocks = load_neighbor_blocks(a, centroids, t, s);
+          loaded = true;
+        }
+        tile_x[waiting] = xs[p];
+        tile_reach[waiting] = d_a;
+        tile_point[waiting] = static_cast<std::size_t>(s.order[idx + p]);
+        if (++waiting == bisector_tile) screen_tile();
+      }
+    }
+    if (waiting) screen_tile();
+  }
+}
+
 }  // namespace quarvel
 
 using namespace quarvel;
@@ -92,26 +267,31 @@ struct tolva_driver_tables {
         stats(k, 3),
         neighbors(k, static_cast<long long>(d)),
         labels(n, 0),
+        pass(n, k, static_cast<long long>(d)),
         counts(static_cast<std::size_t>(k)),
         shift(static_cast<std::size_t>(k)) {}
   float_rows centroids, new_centroids;
   float_rows stats;  // member count, radius, number of neighbours
   tolva_tables neighbors;
   labels_t labels;
+  tolva_pass_scratch pass;
   std::vector<int> counts;
   std::vector<float> shift;
 };
 
 // Besides Lloyd's tables: the k x k half distances and neighbour lists, and the two k x k x d
 // tables of midpoints and bisector directions, allocated in full once per call however
-// few pairs are neighbours (memory grows with k^2 * d), and the blocked centroids of the pairs.
+// few pairs are neighbours (memory grows with k^2 * d), and the blocked centroids of the pairs;
+// then the pass's scratch: the points' cluster order and one cluster's neighbour blocks.
 std::vector<table_size> tolva_run_tables(std::size_t n, long long k, std::size_t d) {
   const long long rows = static_cast<long long>(n), cols = static_cast<long long>(d);
   return {table_of<float>(rows, cols), table_of<float>(k, cols), table_of<float>(k, cols),
           table_of<float>(k, 3),       table_of<int>(rows),      table_of<int>(k),
           table_of<float>(k),          table_of<float>(k, k),    table_of<float>(k),
           table_of<int>(k, k),         table_of<float>(k * k, cols), table_of<float>(k * k, cols),
-          table_of<double>(k, cols),   table_of<int>(rows),      table_of<float>(k + 7, cols)};
+          table_of<double>(k, cols),   table_of<int>(rows),      table_of<float>(k + 7, cols),
+          table_of<int>(rows),         table_of<std::size_t>(k + 1), table_of<float>(k + 7, 3 * cols + 1),
+          table_of<int>(k + 7),        table_of<unsigned>(k + 7, 4), table_of<float>(k + 7, 4)};
 }
 
 }  // namespace
@@ -146,7 +326,7 @@ Rcpp::List cpp_tolva_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max
                                t.neighbors.nearest_half_dist, t.stats, t.neighbors.neighbor_lists,
                                t.neighbors.midpoints, t.neighbors.bisector_dirs, distance_count,
                                t.neighbors.pair_blocks);
-    tolva_pass(points, t.new_centroids, t.neighbors, t.labels, t.stats, distance_count);
+    tolva_pass(points, t.new_centroids, t.neighbors, t.labels, t.stats, distance_count, t.pass);
     t.centroids = t.new_centroids;
     if (iteration == max_iter) break;
   }

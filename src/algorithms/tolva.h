@@ -23,13 +23,26 @@ struct tolva_tables {
   centroid_blocks pair_blocks;                   // find_neighbors' scratch, reloaded each time
 };
 
+// The pass's working tables, allocated once per call: the points grouped by cluster, and the
+// neighbours of the cluster in hand in the blocks of core/bisector_blocks.h.
+struct tolva_pass_scratch {
+  tolva_pass_scratch(std::size_t n, long long k, long long d);
+  std::vector<int> order;           // point indices, cluster by cluster, ascending within one
+  std::vector<std::size_t> starts;  // k + 1 offsets into order
+  std::vector<float> blocks;        // room for k - 1 neighbours, rounded up to whole blocks
+  std::vector<int> lane_cluster;    // the neighbour in each lane, in list order
+  std::vector<unsigned> masks;      // per block: the lanes that passed both filters
+  std::vector<float> dists;         // per lane: the distance, where the lane passed
+};
+
 // One reassignment pass against centroids: radii restart at 0 and become the largest
 // distance computed to each centroid; a point outside its cluster's half-gap is compared
 // with the neighbours whose bisector it lies strictly beyond, and moves at once to every
 // strictly closer one, carrying its member count along.
 // IN points, centroids, t; INOUT labels, stats (entries 0 and 1), count.
 void tolva_pass(const float_rows& points, const float_rows& centroids, const tolva_tables& t,
-                labels_t& labels, float_rows& stats, distance_counter& count);
+                labels_t& labels, float_rows& stats, distance_counter& count,
+                tolva_pass_scratch& scratch);
 
 }  // namespace quarvel
 

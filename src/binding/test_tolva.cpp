@@ -92,7 +92,8 @@ extern "C" SEXP _quarvel_test_tolva_pass(SEXP points_sexp, SEXP centroids_sexp, 
   distance_counter count = 0;
   find_neighbors<float, int>(centroids, t.half_dist, t.nearest_half_dist, stats, t.neighbor_lists,
                              t.midpoints, t.bisector_dirs, count, t.pair_blocks);
-  tolva_pass(points, centroids, t, labels, stats, count);
+  tolva_pass_scratch scratch(points.rows(), static_cast<long long>(k), static_cast<long long>(d));
+  tolva_pass(points, centroids, t, labels, stats, count, scratch);
   return Rcpp::List::create(Rcpp::Named("labels") = Rcpp::IntegerVector(labels.begin(), labels.end()),
                             Rcpp::Named("stats") = rows_to_matrix(stats),
                             Rcpp::Named("neighbors") = neighbor_list(t),

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/bisector_blocks.h"
 #include "core/centroid_blocks.h"
 
 #define QUARVEL_LANES_TARGET __attribute__((target("avx2")))
@@ -45,6 +46,7 @@ struct lanes {
 };
 
 #include "core/nearest_kernel.inc"
+#include "core/bisector_kernel.inc"
 
 }  // namespace
 
@@ -68,6 +70,10 @@ __attribute__((target("avx2"))) void gathered_avx2(const float* points, const st
 __attribute__((target("avx2"))) void gathered_nearest_avx2(const float* points, const std::uint32_t* index, std::size_t n,
                       std::size_t d, const float* blocks, std::size_t to, int* chosen) {
   gathered_nearest_all(points, index, n, d, blocks, to, chosen);
+}
+__attribute__((target("avx2"))) void crossed_avx2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+                   const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {
+  crossed_all(x, reach, npoints, d, blocks, nblocks, masks, dists);
 }
 bool have_avx2() {
   __builtin_cpu_init();

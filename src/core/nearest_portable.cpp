@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/bisector_blocks.h"
 #include "core/centroid_blocks.h"
 #include "core/nearest_kernels.h"
 
@@ -79,6 +80,7 @@ struct lanes {
 };
 
 #include "core/nearest_kernel.inc"
+#include "core/bisector_kernel.inc"
 
 }  // namespace
 
@@ -101,6 +103,10 @@ void gathered_portable(const float* points, const std::uint32_t* index, std::siz
 void gathered_nearest_portable(const float* points, const std::uint32_t* index, std::size_t n,
                       std::size_t d, const float* blocks, std::size_t to, int* chosen) {
   gathered_nearest_all(points, index, n, d, blocks, to, chosen);
+}
+void crossed_portable(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+                   const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {
+  crossed_all(x, reach, npoints, d, blocks, nblocks, masks, dists);
 }
 }  // namespace kernels
 }  // namespace quarvel

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/bisector_blocks.h"
 #include "core/centroid_blocks.h"
 
 #define QUARVEL_LANES_TARGET
@@ -49,6 +50,7 @@ struct lanes {
 };
 
 #include "core/nearest_kernel.inc"
+#include "core/bisector_kernel.inc"
 
 }  // namespace
 
@@ -71,6 +73,10 @@ void gathered_sse2(const float* points, const std::uint32_t* index, std::size_t 
 void gathered_nearest_sse2(const float* points, const std::uint32_t* index, std::size_t n,
                       std::size_t d, const float* blocks, std::size_t to, int* chosen) {
   gathered_nearest_all(points, index, n, d, blocks, to, chosen);
+}
+void crossed_sse2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+                   const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {
+  crossed_all(x, reach, npoints, d, blocks, nblocks, masks, dists);
 }
 }  // namespace kernels
 }  // namespace quarvel

@@ -194,3 +194,18 @@ test_that("neighbour tables beyond the machine's memory are a clear R error and 
   fit <- run_quiet(cpp_tolva_kmeans, as.matrix(iris[, 1:4]), 3L, 0, 100L, "sequential", 0L, TRUE)
   expect_length(fit$cluster, 150)
 })
+
+test_that("the pass keeps index order where a count is beyond float's whole numbers", {
+  # Point 0 (label 1) moves to cluster 0 and point 1 (label 0) moves to cluster 1. Above
+  # 2^24 a float count steps by 2: in index order 2^24 + 2 goes +1 -> 2^24 + 4 (ties to even)
+  # and -1 stays there, where the opposite order would end at 2^24. Small counts come out
+  # the same either way.
+  pts <- rbind(c(0.5, 0), c(1.5, 0))
+  for (cs in list(list(start = c(2^24 + 2, 5), end = c(2^24 + 4, 5)),
+                  list(start = c(3, 1), end = c(3, 1)))) {
+    out <- tolva_pass(pts, rbind(c(0, 0), c(2, 0)), c(1, 0), stats3(cs$start, c(9, 9)))
+    expect_identical(out$labels, c(0L, 1L))
+    expect_identical(out$stats[, 1], cs$end)
+    expect_identical(out$distance_calculations, 5)
+  }
+})
