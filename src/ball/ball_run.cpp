@@ -3,8 +3,8 @@
 #include <Rcpp.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 
 namespace quarvel {
 
