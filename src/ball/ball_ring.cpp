@@ -5,16 +5,22 @@
 
 #include "ball/ball_run.h"
 #include "ball/ball_seeding.h"
+#include "core/seeding.h"
 
 namespace quarvel {
 
-output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, double tol,
-                              int max_iter, std::string init, int seeding_option) {
+namespace {
+
+// Seeding and the first assignment, from the point matrix.
+ball_run start_run(const point_matrix& points, int k, const std::string& init,
+                   int seeding_option, ball_run::rows when) {
   check_ball_run_shape(static_cast<std::size_t>(points.rows()), k);
   point_matrix seeds(k, points.cols());
   init_ball_centroids(points, seeds, k, seeding_option, init);
+  return ball_run(points, std::move(seeds), when);
+}
 
-  ball_run run(points, std::move(seeds));
+output_data ring_iterations(ball_run& run, bool print, double tol, int max_iter) {
   run.distance_count = static_cast<distance_counter>(run.n) * run.k;
 
   // Per processed cluster, rebuilt from scratch each time; allocated once for the run.
@@ -74,6 +80,24 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
 
   return run.run_timed(max_iter, static_cast<float>(tol), true, print,
                        "ball-k-means with dividing ring:", pass);
+}
+
+}  // namespace
+
+output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, double tol,
+                              int max_iter, std::string init, int seeding_option) {
+  ball_run run = start_run(points, k, init, seeding_option, ball_run::rows::copy_now);
+  return ring_iterations(run, print, tol, max_iter);
+}
+
+output_data ball_k_means_Ring(point_matrix&& points, const Rcpp::NumericMatrix& data, bool print,
+                              int k, double tol, int max_iter, std::string init,
+                              int seeding_option) {
+  ball_run run = start_run(points, k, init, seeding_option, ball_run::rows::fill_later);
+  // The matrix goes before the rows come: the run never holds two float copies of the points.
+  points = point_matrix();
+  run.point_rows = matrix_to_rows(data);
+  return ring_iterations(run, print, tol, max_iter);
 }
 
 }  // namespace quarvel

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <ostream>
+#include <stdexcept>
 
 namespace quarvel {
 
-ball_run::ball_run(const point_matrix& pts, point_matrix seeds)
-    : points(pts),
-      n(static_cast<std::uint32_t>(pts.rows())),
+ball_run::ball_run(const point_matrix& pts, point_matrix seeds, rows when)
+    : n(static_cast<std::uint32_t>(pts.rows())),
       d(static_cast<std::uint32_t>(pts.cols())),
       k(static_cast<std::uint32_t>(seeds.rows())),
       new_centroids(point_matrix::Zero(seeds.rows(), pts.cols())),
@@ -21,12 +21,17 @@ ball_run::ball_run(const point_matrix& pts, point_matrix seeds)
       shifts(cluster_floats::Zero(k)),
       changed(cluster_flags::Constant(k, false)),
       prev_changed(cluster_flags::Constant(k, false)) {
-  point_matrix_to_rows(points, point_rows);
   point_matrix_to_rows(new_centroids, centroid_rows);
-  initialize(points, centroids, labels, snapshot, cluster_neighbors, member_dists);
+  initialize(pts, centroids, labels, snapshot, cluster_neighbors, member_dists);
   members = snapshot;
   neighbors.reserve(k);
   previous_.reserve(k);
+  if (when == rows::copy_now) point_matrix_to_rows(pts, point_rows);
+}
+
+void ball_run::require_point_rows() const {
+  if (point_rows.rows() != n || point_rows.cols() != d)
+    throw std::logic_error("ball_run: the points row after row were not provided");
 }
 
 std::size_t ball_run::open_cluster(std::uint32_t i, bool sorted) {

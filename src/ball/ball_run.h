@@ -17,8 +17,14 @@ namespace quarvel {
 
 class ball_run {
  public:
+  // When point_rows is made: from the point matrix right away, or later by the caller, who
+  // can then release the point matrix first (the run keeps no reference to it).
+  enum class rows { copy_now, fill_later };
+
   // Takes the seeds, makes the first assignment and the first membership. Counts nothing.
-  ball_run(const point_matrix& points, point_matrix seeds);
+  // With rows::fill_later, point_rows stays empty until the caller fills it with the same
+  // points row after row; iterate() refuses to start without it.
+  ball_run(const point_matrix& points, point_matrix seeds, rows when = rows::copy_now);
 
   // The iteration loop; pass(i) is called for every cluster in every completed iteration.
   // A limit of 0 or less runs no iteration.
@@ -47,10 +53,9 @@ class ball_run {
   output_data run_timed(int max_iter, float tol, bool count_center_dists, bool print,
                         const char* header, Pass&& pass);
 
-  const point_matrix& points;
   const std::uint32_t n, d, k;
-  // The same points row after row: every member and ring distance reads one point's
-  // coordinates side by side.
+  // The points row after row: every centroid, member and ring distance of the iterations
+  // reads one point's coordinates side by side.
   float_rows point_rows;
   point_matrix new_centroids, centroids;
   point_matrix center_dists;
@@ -70,6 +75,8 @@ class ball_run {
   std::vector<Neighbor> neighbors;  // the list being built for the current cluster
 
  private:
+  void require_point_rows() const;
+
   std::vector<unsigned char> seen_;
   std::vector<std::uint32_t> previous_;
   std::vector<float> shift_scratch_;
@@ -80,6 +87,7 @@ class ball_run {
 template <typename Pass>
 void ball_run::iterate(int max_iter, float tol, bool count_center_dists, Pass&& pass) {
   if (max_iter <= 0) return;
+  require_point_rows();
   prev_changed = changed;
   for (;;) {
     snapshot = members;
