@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <new>
 #include <sstream>
 #include <stdexcept>
@@ -124,33 +123,18 @@ inline void prefetch_row(const float* row, std::size_t d) {
 // blocks. Lanes past the last neighbour get a NaN limit and never pass.
 std::size_t load_neighbor_blocks(std::size_t a, const float_rows& centroids, const tolva_tables& t,
                                  tolva_pass_scratch& s) {
-  const std::size_t w = centroid_block_width, d = centroids.cols();
-  const std::size_t stride = bisector_block_floats(d);
+  const std::size_t d = centroids.cols();
   std::size_t lane = 0;
   for (int l : t.neighbor_lists[a]) {
     if (l == no_neighbor_marker) continue;
     if (lane == s.lane_cluster.size())
       throw std::logic_error("tolva: a neighbour list is longer than k - 1");
     const std::size_t ul = static_cast<std::size_t>(l);
-    float* block = s.blocks.data() + (lane / w) * stride + lane % w;
-    block[0] = t.half_dist(a, ul);
-    float* mid = block + w;
-    float* dir = mid + d * w;
-    float* centre = dir + d * w;
-    const float* m = t.midpoints.at(a, ul);
-    const float* v = t.bisector_dirs.at(a, ul);
-    const float* c = centroids.row(ul);
-    for (std::size_t j = 0; j < d; ++j) {
-      mid[j * w] = m[j];
-      dir[j * w] = v[j];
-      centre[j * w] = c[j];
-    }
+    set_bisector_lane(s.blocks.data(), d, lane, t.half_dist(a, ul), t.midpoints.at(a, ul),
+                      t.bisector_dirs.at(a, ul), centroids.row(ul));
     s.lane_cluster[lane++] = l;
   }
-  const std::size_t nblocks = (lane + w - 1) / w;
-  for (; lane < nblocks * w; ++lane)
-    s.blocks[(lane / w) * stride + lane % w] = std::numeric_limits<float>::quiet_NaN();
-  return nblocks;
+  return close_bisector_blocks(s.blocks.data(), d, lane);
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ QUARVEL_ROUTINES(QUARVEL_DECLARE_DRIVER)
   X(quarvel_test_squared_bound, 1)          \
   X(quarvel_test_pair_distances, 1)         \
   X(quarvel_test_gathered_kernels, 5)       \
-  X(quarvel_test_order_keys, 3)
+  X(quarvel_test_order_keys, 3)           \
+  X(quarvel_test_crossed_kernels, 6)
 
 #endif

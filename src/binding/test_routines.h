@@ -37,6 +37,10 @@ SEXP quarvel_test_pair_distances(SEXP centroids);
 SEXP quarvel_test_gathered_kernels(SEXP points, SEXP centroids, SEXP index, SEXP order, SEXP to);
 // The sorted (value, index) keys of the Exponion lists against keyed_less.
 SEXP quarvel_test_order_keys(SEXP values, SEXP start, SEXP cuts);
+// The bisector screen of the tolva pass from the scalar filters and from every kernel set
+// (binding/test_crossed.cpp).
+SEXP quarvel_test_crossed_kernels(SEXP points, SEXP limits, SEXP midpoints, SEXP directions,
+                                  SEXP centroids, SEXP reach);
 }
 
 #endif

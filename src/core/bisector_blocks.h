@@ -11,6 +11,7 @@
 #define QUARVEL_CORE_BISECTOR_BLOCKS_H
 
 #include <cstddef>
+#include <limits>
 
 #include "core/centroid_blocks.h"
 
@@ -22,6 +23,33 @@ namespace quarvel {
 // coordinate t of the eight neighbours.
 inline std::size_t bisector_block_floats(std::size_t d) {
   return centroid_block_width * (1 + 3 * d);
+}
+
+// Writes neighbour number `lane` (counting over all blocks) into its lane: its limit, and
+// coordinates of its midpoint, direction and centroid.
+inline void set_bisector_lane(float* blocks, std::size_t d, std::size_t lane, float limit, const float* mid,
+                              const float* dir, const float* centre) {
+  const std::size_t w = centroid_block_width;
+  float* block = blocks + (lane / w) * bisector_block_floats(d) + lane % w;
+  block[0] = limit;
+  float* bmid = block + w;
+  float* bdir = bmid + d * w;
+  float* bcentre = bdir + d * w;
+  for (std::size_t j = 0; j < d; ++j) {
+    bmid[j * w] = mid[j];
+    bdir[j * w] = dir[j];
+    bcentre[j * w] = centre[j];
+  }
+}
+
+// After lanes 0 .. lanes - 1 were set: the rest of the last block gets NaN limits, so that
+// whatever its other floats hold never passes. Returns the number of blocks in use.
+inline std::size_t close_bisector_blocks(float* blocks, std::size_t d, std::size_t lanes) {
+  const std::size_t w = centroid_block_width, stride = bisector_block_floats(d);
+  const std::size_t nblocks = (lanes + w - 1) / w;
+  for (std::size_t lane = lanes; lane < nblocks * w; ++lane)
+    blocks[(lane / w) * stride + lane % w] = std::numeric_limits<float>::quiet_NaN();
+  return nblocks;
 }
 
 // Points screened together by one call, sharing every load of the blocks.
