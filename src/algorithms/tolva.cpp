@@ -60,6 +60,22 @@ inline float bisector_side(const float* x, const float* mid, const float* dir, s
   return dot;
 }
 
+// Point i measured at d_l from neighbour l: counted, l's radius widened, and the point moved
+// to l when l is strictly the nearest so far. A radius bounds every distance computed to the
+// centroid, members or not.
+inline void take_measured(float d_l, int l, std::size_t i, float& best, labels_t& labels,
+                          float_rows& stats, distance_counter& count) {
+  const std::size_t ul = static_cast<std::size_t>(l);
+  ++count;
+  if (d_l > stats(ul, 1)) stats(ul, 1) = d_l;
+  if (best > d_l) {
+    best = d_l;
+    stats(static_cast<std::size_t>(labels[i]), 0) -= 1.0f;
+    labels[i] = l;
+    stats(ul, 0) += 1.0f;
+  }
+}
+
 // The pass point by point in index order, one neighbour at a time.
 void pass_in_index_order(const float_rows& points, const float_rows& centroids, const tolva_tables& t,
                          labels_t& labels, float_rows& stats, distance_counter& count) {
@@ -79,16 +95,7 @@ void pass_in_index_order(const float_rows& points, const float_rows& centroids, 
       const std::size_t ul = static_cast<std::size_t>(l);
       if (!(d_a > t.half_dist(a, ul))) continue;
       if (!(bisector_side(x, t.midpoints.at(a, ul), t.bisector_dirs.at(a, ul), d) > 0.0f)) continue;
-      const float d_l = distance(x, centroids.row(ul), d);
-      ++count;
-      // A radius bounds every distance computed to the centroid, members or not.
-      if (d_l > stats(ul, 1)) stats(ul, 1) = d_l;
-      if (best > d_l) {
-        best = d_l;
-        stats(static_cast<std::size_t>(labels[i]), 0) -= 1.0f;
-        labels[i] = l;
-        stats(ul, 0) += 1.0f;
-      }
+      take_measured(distance(x, centroids.row(ul), d), l, i, best, labels, stats, count);
     }
   }
 }
@@ -179,17 +186,8 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
         if (!mask) continue;
         for (std::size_t lane = 0; lane < w; ++lane) {
           if (!((mask >> lane) & 1u)) continue;
-          const int l = s.lane_cluster[b * w + lane];
-          const std::size_t ul = static_cast<std::size_t>(l);
-          const float d_l = dists[b * w + lane];
-          ++count;
-          if (d_l > stats(ul, 1)) stats(ul, 1) = d_l;
-          if (best > d_l) {
-            best = d_l;
-            stats(static_cast<std::size_t>(labels[i]), 0) -= 1.0f;
-            labels[i] = l;
-            stats(ul, 0) += 1.0f;
-          }
+          take_measured(dists[b * w + lane], s.lane_cluster[b * w + lane], i, best, labels, stats,
+                        count);
         }
       }
     }
