@@ -80,8 +80,9 @@ struct exponion_search {
   int iteration_ = 0;
   std::vector<float> dist_;         // one point's distances to every centroid
   std::vector<float> row_;          // one centroid's distances to every centroid
-  // The sweep pays once the ball holds about half of the centroids or more (measured).
-  static constexpr std::size_t full_sweep_ratio = 2;
+  // The sweep pays once the ball holds about an eighth of the centroids or more: a blocked
+  // distance costs a fraction of a scalar one (measured on 2-, 16- and 8-d data).
+  static constexpr std::size_t full_sweep_ratio = 8;
 };
 
 }  // namespace
