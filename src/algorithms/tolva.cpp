@@ -114,6 +114,13 @@ bool counts_stay_exact(const float_rows& stats, std::size_t n) {
 
 const std::size_t prefetch_ahead = 8;
 
+// Points are taken a stretch at a time: at least this many per cluster on average, so that
+// building a cluster's neighbour blocks pays off over its points, and at least this many
+// bytes of rows. Grouping a whole large table by cluster measured slower than index order
+// (1M x 8: its rows no longer stay in cache while visited out of order).
+const std::size_t tolva_stretch_per_cluster = 512;
+const std::size_t tolva_stretch_bytes = std::size_t{64} << 10;
+
 inline void prefetch_row(const float* row, std::size_t d) {
 #if defined(__GNUC__) || defined(__clang__)
   const std::size_t line = 64 / sizeof(float);
@@ -156,15 +163,6 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
     pass_in_index_order(points, centroids, t, labels, stats, count);
     return;
   }
-  // Cluster by cluster, so that each cluster's neighbour blocks are built once and stay in
-  // cache while its points are screened.
-  std::fill(s.starts.begin(), s.starts.end(), std::size_t{0});
-  for (std::size_t i = 0; i < n; ++i) ++s.starts[static_cast<std::size_t>(labels[i]) + 1];
-  for (std::size_t c = 0; c < k; ++c) s.starts[c + 1] += s.starts[c];
-  for (std::size_t i = 0; i < n; ++i) s.order[s.starts[static_cast<std::size_t>(labels[i])]++] = static_cast<int>(i);
-  for (std::size_t c = k; c > 0; --c) s.starts[c] = s.starts[c - 1];
-  s.starts[0] = 0;
-
   // Points beyond their half-gap wait in a tile until bisector_tile of them can be screened
   // together.
   const float* tile_x[bisector_tile];
@@ -194,45 +192,62 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
     waiting = 0;
   };
 
-  for (std::size_t a = 0; a < k; ++a) {
-    const float* ca = centroids.row(a);
-    const float gap = t.nearest_half_dist[a];
-    bool loaded = false;
-    // Long rows: own distances four points at a time, so that their sums overlap (short ones
-    // the processor overlaps by itself, and there the tile measured slower).
-    const std::size_t own_tile = d >= 16 ? 4 : 1;
-    for (std::size_t idx = s.starts[a]; idx < s.starts[a + 1]; idx += own_tile) {
-      const std::size_t m = s.starts[a + 1] - idx < own_tile ? s.starts[a + 1] - idx : own_tile;
-      const float* xs[own_tile];
-      float own[own_tile];
-      for (std::size_t p = 0; p < m; ++p) {
-        // The points of a cluster are scattered over the table: their rows are fetched a
-        // few points ahead.
-        if (idx + p + prefetch_ahead < n)
-          prefetch_row(points.row(static_cast<std::size_t>(s.order[idx + p + prefetch_ahead])), d);
-        xs[p] = points.row(static_cast<std::size_t>(s.order[idx + p]));
-      }
-      if (m == 4) {
-        distances_to_centroid<4>(xs, ca, d, own);
-      } else {
-        for (std::size_t p = 0; p < m; ++p) own[p] = distance(xs[p], ca, d);
-      }
-      for (std::size_t p = 0; p < m; ++p) {
-        const float d_a = own[p];
-        ++count;
-        if (d_a > stats(a, 1)) stats(a, 1) = d_a;
-        if (d_a <= gap) continue;
-        if (!loaded) {
-          nblocks = load_neighbor_blocks(a, centroids, t, s);
-          loaded = true;
+  // A stretch of points at a time, cluster by cluster within it, so that each cluster's
+  // neighbour blocks are built once per stretch and stay in cache while its points are
+  // screened.
+  const std::size_t span_rows =
+      std::max(tolva_stretch_bytes / (d * sizeof(float) + 1), tolva_stretch_per_cluster * k);
+  for (std::size_t lo = 0; lo < n; lo += span_rows) {
+    const std::size_t span = std::min(span_rows, n - lo);
+    std::fill(s.starts.begin(), s.starts.end(), std::size_t{0});
+    for (std::size_t i = lo; i < lo + span; ++i) ++s.starts[static_cast<std::size_t>(labels[i]) + 1];
+    for (std::size_t c = 0; c < k; ++c) s.starts[c + 1] += s.starts[c];
+    for (std::size_t i = lo; i < lo + span; ++i)
+      s.order[s.starts[static_cast<std::size_t>(labels[i])]++] = static_cast<int>(i);
+    for (std::size_t c = k; c > 0; --c) s.starts[c] = s.starts[c - 1];
+    s.starts[0] = 0;
+
+    for (std::size_t a = 0; a < k; ++a) {
+      if (s.starts[a] == s.starts[a + 1]) continue;
+      const float* ca = centroids.row(a);
+      const float gap = t.nearest_half_dist[a];
+      bool loaded = false;
+      // Long rows: own distances four points at a time, so that their sums overlap (short ones
+      // the processor overlaps by itself, and there the tile measured slower).
+      const std::size_t own_tile = d >= 16 ? 4 : 1;
+      for (std::size_t idx = s.starts[a]; idx < s.starts[a + 1]; idx += own_tile) {
+        const std::size_t m = s.starts[a + 1] - idx < own_tile ? s.starts[a + 1] - idx : own_tile;
+        const float* xs[own_tile];
+        float own[own_tile];
+        for (std::size_t p = 0; p < m; ++p) {
+          // The points of a cluster are scattered over the table: their rows are fetched a
+          // few points ahead.
+          if (idx + p + prefetch_ahead < span)
+            prefetch_row(points.row(static_cast<std::size_t>(s.order[idx + p + prefetch_ahead])), d);
+          xs[p] = points.row(static_cast<std::size_t>(s.order[idx + p]));
         }
-        tile_x[waiting] = xs[p];
-        tile_reach[waiting] = d_a;
-        tile_point[waiting] = static_cast<std::size_t>(s.order[idx + p]);
-        if (++waiting == bisector_tile) screen_tile();
+        if (m == 4) {
+          distances_to_centroid<4>(xs, ca, d, own);
+        } else {
+          for (std::size_t p = 0; p < m; ++p) own[p] = distance(xs[p], ca, d);
+        }
+        for (std::size_t p = 0; p < m; ++p) {
+          const float d_a = own[p];
+          ++count;
+          if (d_a > stats(a, 1)) stats(a, 1) = d_a;
+          if (d_a <= gap) continue;
+          if (!loaded) {
+            nblocks = load_neighbor_blocks(a, centroids, t, s);
+            loaded = true;
+          }
+          tile_x[waiting] = xs[p];
+          tile_reach[waiting] = d_a;
+          tile_point[waiting] = static_cast<std::size_t>(s.order[idx + p]);
+          if (++waiting == bisector_tile) screen_tile();
+        }
       }
+      if (waiting) screen_tile();
     }
-    if (waiting) screen_tile();
   }
 }
 

@@ -161,8 +161,13 @@ test_that("tolva ends in Lloyd's clustering from the same seeds with fewer dista
     centers <- matrix(runif(5 * 3, -10, 10), 5)
     centers[rep(1:5, each = 80), ] + matrix(rnorm(400 * 3, sd = 1.5), 400)
   })
+  # 12,000 rows of 3 columns: the pass takes them in three stretches.
+  many <- withr::with_seed(8, {
+    centers <- matrix(runif(6 * 3, -10, 10), 6)
+    centers[sample.int(6, 12000, replace = TRUE), ] + matrix(rnorm(12000 * 3, sd = 2), 12000)
+  })
   sets <- list(blobs = blobs, iris = as.matrix(iris[, 1:4]), faithful = as.matrix(faithful),
-               quakes = as.matrix(quakes[, 1:4]))
+               quakes = as.matrix(quakes[, 1:4]), many = many)
   for (name in names(sets)) {
     for (k in c(2L, 5L, 8L)) {
       for (seed in 1:2) {
