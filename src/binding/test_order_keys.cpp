@@ -1,16 +1,44 @@
-// Test entry point for the packed (value, index) keys of the Exponion lists, against the
-// comparator of the Annulus list.
+// Test entry point for the packed (value, index) keys of the Exponion and Annulus lists,
+// against a plain comparator of (value, index) pairs.
 #include <Rcpp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
 #include "binding/test_routines.h"
-#include "core/bounds.h"
 #include "core/order_keys.h"
 
 using namespace quarvel;
+
+namespace {
+
+// The plain (value, index) pair and comparator the packed keys must agree with.
+struct keyed_index {
+  float value;
+  int index;
+};
+
+// Ascending by value, equal values by ascending index. A NaN value (only from non-finite
+// data) sorts after every number, which keeps the order strict and weak so that sorting and
+// searching stay inside the list.
+bool keyed_less(const keyed_index& x, const keyed_index& y) {
+  const bool xn = std::isnan(x.value), yn = std::isnan(y.value);
+  if (xn != yn) return yn;
+  if (!xn && x.value != y.value) return x.value < y.value;
+  return x.index < y.index;
+}
+
+// Position of the first entry not below (value, k): as every index is below k, all entries
+// whose value equals `value` come before it.
+std::size_t first_not_below(const keyed_index* first, const keyed_index* last, float value,
+                            int k) {
+  const keyed_index key{value, k};
+  return static_cast<std::size_t>(std::lower_bound(first, last, key, keyed_less) - first);
+}
+
+}  // namespace
 
 // (values, start, cuts): values as floats, start a 0-based order of their indices to re-sort
 // from. Returns the indices in the order of rekey_sorted and of keyed_less, and for every cut

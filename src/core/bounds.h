@@ -1,7 +1,6 @@
 // Pieces of the bound-based drivers that more than one of them uses: the one-lower-bound
 // scheme of Hamerly, Annulus and Exponion (which differ only in their search step), the
-// candidate update of those searches, and the sorted (value, index) lists the Annulus and
-// Exponion searches cut with a binary search.
+// candidate update of those searches (their sorted lists are in core/order_keys.h).
 #ifndef QUARVEL_CORE_BOUNDS_H
 #define QUARVEL_CORE_BOUNDS_H
 
@@ -146,34 +145,6 @@ class single_bound {
   largest_movements big_;
   bool loosen_ = false;
 };
-
-// A centroid index keyed by a norm or a distance.
-struct keyed_index {
-  float value;
-  int index;
-};
-
-// Ascending by value, equal values by ascending index. A NaN value (only from non-finite
-// data) sorts after every number, which keeps the order strict and weak so that sorting and
-// searching stay inside the list.
-inline bool keyed_less(const keyed_index& x, const keyed_index& y) {
-  const bool xn = std::isnan(x.value), yn = std::isnan(y.value);
-  if (xn != yn) return yn;
-  if (!xn && x.value != y.value) return x.value < y.value;
-  return x.index < y.index;
-}
-
-inline void sort_keyed(keyed_index* first, keyed_index* last) {
-  std::sort(first, last, keyed_less);
-}
-
-// Position of the first entry not below (value, k): as every index is below k, all entries
-// whose value equals `value` come before it.
-inline std::size_t first_not_below(const keyed_index* first, const keyed_index* last, float value,
-                                   int k) {
-  const keyed_index key{value, k};
-  return static_cast<std::size_t>(std::lower_bound(first, last, key, keyed_less) - first);
-}
 
 }  // namespace quarvel
 

@@ -1,5 +1,5 @@
 // (value, index) pairs packed into one unsigned 64-bit key whose integer order is the order
-// of keyed_less (core/bounds.h): ascending value, -0 equal to +0, every NaN after every
+// of the plain comparator: ascending value, -0 equal to +0, every NaN after every
 // number, equal values by ascending index. Plain integer compares make the per-iteration
 // sorts of the Exponion lists cheap, and a list that was sorted last iteration is re-sorted
 // from its old order, which the small movements of the centroids barely disturb.
