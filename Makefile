@@ -11,7 +11,7 @@ export MAKEFLAGS += -j$(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= centroid_file
 
-.PHONY: setup deps install test demo docs check bench bench-quick bench-memory bench-deps bench-kernels golden clean sanitize valgrind fuzz
+.PHONY: layout setup deps install test demo docs check bench bench-quick bench-memory bench-deps bench-kernels golden clean sanitize valgrind fuzz
 
 setup: demo
 
@@ -38,6 +38,11 @@ test: install
 check: deps
 	rm -rf check && mkdir -p check
 	cd check && env -u R_LIBS $(R) CMD build .. && env -u R_LIBS _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual quarvel_*.tar.gz
+
+# The layout's promises: R headers only in src/binding, and the engine built and run without R.
+layout: deps
+	bash tools/layout/check_includes.sh
+	bash tools/layout/engine_smoke.sh
 
 # The test suite against a build instrumented with AddressSanitizer and UBSan (.rlib-asan).
 sanitize: deps
@@ -73,7 +78,7 @@ CXX ?= g++
 bench-kernels:
 	mkdir -p bench/results/bin
 	$(CXX) -std=gnu++14 -O2 -ffp-contract=off -fno-fast-math -Isrc $$($(R) CMD config --cppflags) \
-	  bench/kernels.cpp src/core/assign.cpp src/core/centroid_blocks.cpp src/core/nearest_*.cpp \
+	  bench/kernels.cpp src/core/assign.cpp src/kernels/centroid_blocks.cpp src/kernels/nearest_*.cpp \
 	  src/core/steps.cpp -o bench/results/bin/kernels $$($(R) CMD config --ldflags)
 	bench/results/bin/kernels | tee bench/results/kernels.md
 
@@ -82,4 +87,4 @@ golden: install
 	$(RSCRIPT) tools/record_golden.R $(GOLDEN_ARGS)
 
 clean:
-	rm -rf $(LIB) check src/*/*.o src/*.so .rlib-asan .build-asan .fuzz
+	rm -rf $(LIB) check src/*/*.o src/*/*/*.o src/*.so .rlib-asan .build-asan .fuzz

@@ -69,14 +69,11 @@ compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "rando
   init_label <- if (!is.character(init)) "given matrix" else if (identical(init, "random") ||
     identical(init, "sequential")) init else paste0("file \"", init, "\"")
   start <- resolve_seeds(x, if (missing(k)) NULL else k, init)
-  seed_path <- write_seed_file(start$seeds)
-  on.exit(unlink(seed_path), add = TRUE)
-
   runs <- lapply(algorithms, function(a) {
-    run <- run_algorithm(a, x, start$k, tol, max_iter, seed_path)
+    run <- run_algorithm(a, x, start$seeds, tol, max_iter)
     if (times > 1) {
       again <- vapply(seq_len(times - 1), function(i)
-        run_algorithm(a, x, start$k, tol, max_iter, seed_path)$elapsed, numeric(1))
+        run_algorithm(a, x, start$seeds, tol, max_iter)$elapsed, numeric(1))
       run$elapsed <- stats::median(c(run$elapsed, again))
     }
     run

@@ -94,10 +94,9 @@ qkmeans <- function(x, k, algorithm = "hamerly", init = "random", tol = 0, max_i
   max_iter <- check_max_iter(max_iter)
   verbose <- check_flag(verbose, "verbose")
   start <- resolve_seeds(x, if (missing(k)) NULL else k, init)
-  seed_path <- write_seed_file(start$seeds)
-  on.exit(unlink(seed_path), add = TRUE)
-
-  run <- run_algorithm(algorithm, x, start$k, tol, max_iter, seed_path, verbose)
+  run <- run_algorithm(algorithm, x, start$seeds, tol, max_iter)
+  if (verbose && run$converged && algorithm != "ball")
+    cat(sprintf("Convergence at iteration: %d\n", run$iterations))
   fit <- new_qkmeans(x, run, algorithm)
   if (!fit$converged)
     warning(sprintf("%s k-means did not converge in %d iteration%s; raise `max_iter` or `tol`.",
@@ -106,6 +105,16 @@ qkmeans <- function(x, k, algorithm = "hamerly", init = "random", tol = 0, max_i
   if (length(empty))
     warning(sprintf("cluster%s %s ended with no points; try other starting centroids.",
                     if (length(empty) > 1L) "s" else "", paste(empty, collapse = ", ")),
+            call. = FALSE)
+  # A cluster emptied during the run kept its centre in place and may have won points back.
+  regained <- setdiff(run$emptied, empty)
+  if (length(regained))
+    warning(sprintf("cluster%s %s lost all %s points during the run; %s centre%s stayed in place until %s won points back.",
+                    if (length(regained) > 1L) "s" else "", paste(regained, collapse = ", "),
+                    if (length(regained) > 1L) "their" else "its",
+                    if (length(regained) > 1L) "their" else "its",
+                    if (length(regained) > 1L) "s" else "",
+                    if (length(regained) > 1L) "they" else "it"),
             call. = FALSE)
   fit
 }

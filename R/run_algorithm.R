@@ -1,21 +1,13 @@
-# One run of a registered routine from a seed file, with its console chatter captured.
-# Returns the routine's result list with the elapsed seconds of the native call and whether
-# the run converged.
-run_algorithm <- function(algorithm, x, k, tol, max_iter, seed_path, verbose = FALSE) {
-  fun <- get(algorithm_routines[[algorithm]], envir = asNamespace("quarvel"), inherits = FALSE)
-  elapsed <- NA_real_
-  fit <- NULL
+# One run of an algorithm from a k x d matrix of starting centroids, through the engine's
+# internal entry (no file, no console). Returns list(centroids, cluster, iterations,
+# distance_calculations, converged, stopped) with the elapsed seconds of the native call.
+run_algorithm <- function(algorithm, x, seeds, tol, max_iter, threads = 1L, empty = "keep",
+                          observer = NULL) {
   # Only the native call is timed; Sys.time() resolves microseconds where proc.time() does not.
-  out <- utils::capture.output({
-    start <- Sys.time()
-    fit <- fun(x, k, tol, max_iter, seed_path, 0L, TRUE)
-    elapsed <- as.double(Sys.time()) - as.double(start)
-  })
-  if (verbose && length(out)) writeLines(out)
-  # The point-vector routines announce convergence; Ball k-means does not, so a run of
-  # fewer than max_iter iterations also counts as converged.
-  fit$converged <- any(startsWith(out, "Convergence at iteration")) || fit$iterations < max_iter
-  fit$elapsed <- elapsed
+  start <- Sys.time()
+  fit <- .Call(quarvel_run, x, seeds, algorithm, tol, max_iter,
+               list(threads = threads, empty = empty, observer = observer))
+  fit$elapsed <- as.double(Sys.time()) - as.double(start)
   fit
 }
 

@@ -1,6 +1,6 @@
 # Starting centroids. Whatever `init` is, the seeds are settled here as a k x d matrix and
-# handed to every routine through one centroid file, so that all algorithms start from the
-# same centroids whichever file format their routine reads.
+# handed to every algorithm as they are (the engine rounds them to float once), so that all
+# algorithms start from the same centroids.
 
 # How many of the n points "random" seeding draws from, as in the native core.
 random_pool_size <- function(n) if (n > 999999) 10000L else as.integer(n)
@@ -86,22 +86,4 @@ read_seed_file <- function(path, k, d) {
   }
   check_scale(seeds, d, "init")
   seeds
-}
-
-# Doubles rounded to the nearest single-precision value, as the native core stores them.
-to_float <- function(v) readBin(writeBin(as.double(v), raw(), size = 4L), "double", size = 4L, n = length(v))
-
-# Writes the seeds to a temporary centroid file and returns its path. Values are rounded to
-# float first, so nine significant digits give them back exactly; a subnormal float is
-# written in hexadecimal instead, because its decimal form makes the readers' float
-# conversion report a range error, while the exact hexadecimal form converts cleanly.
-write_seed_file <- function(seeds) {
-  v <- to_float(seeds)
-  tiny <- v != 0 & abs(v) < 2^-126
-  txt <- sprintf("%.9g", v)
-  txt[tiny] <- sprintf("%a", v[tiny])
-  txt <- matrix(txt, nrow = nrow(seeds))
-  path <- tempfile("quarvel-seeds-", fileext = ".csv")
-  writeLines(do.call(paste, c(lapply(seq_len(ncol(txt)), function(j) txt[, j]), sep = ",")), path)
-  path
 }

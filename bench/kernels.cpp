@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/assign.h"
-#include "core/centroid_blocks.h"
+#include "kernels/centroid_blocks.h"
 #include "core/steps.h"
 
 using namespace quarvel;

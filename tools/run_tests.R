@@ -1,6 +1,7 @@
 # Runs the test suite against the installed package and ends with one summary line
 # "N passed, N failed, N skipped"; exits non-zero when anything failed.
 Sys.setenv(NOT_CRAN = "true")
+options(testthat.progress.max_fails = Inf)
 suppressPackageStartupMessages(library(testthat))
 library(quarvel)
 res <- as.data.frame(test_dir("tests/testthat", package = "quarvel", load_package = "installed",

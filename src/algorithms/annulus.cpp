@@ -2,10 +2,9 @@
 // norm exceeds the point's norm minus a search radius, read from a list sorted by norm.
 #include <cstdint>
 
-#include "binding/routines.h"
-#include "core/bound_driver.h"
-#include "core/bound_scan.h"
-#include "core/bounds.h"
+#include "algorithms/bound_driver.h"
+#include "algorithms/bound_scan.h"
+#include "algorithms/bounds.h"
 #include "core/order_keys.h"
 
 using namespace quarvel;
@@ -107,8 +106,6 @@ struct annulus_search : no_search_tables {
 
 }  // namespace
 
-Rcpp::List cpp_annulus_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_iter,
-                              std::string init, int /*int_option*/, bool return_cluster) {
-  return run_bound_kmeans<single_bound<annulus_search>>("Annulus k-means", data, k, tol, max_iter, init,
-                                                        return_cluster);
-}
+namespace quarvel {
+const driver annulus_driver = bound_driver<single_bound<annulus_search>>("annulus", "Annulus k-means");
+}  // namespace quarvel

@@ -3,9 +3,8 @@
 // neither its lower bound nor its half distance to the point's centroid rules it out.
 #include <algorithm>
 
-#include "binding/routines.h"
-#include "core/bound_driver.h"
-#include "core/bound_scan.h"
+#include "algorithms/bound_driver.h"
+#include "algorithms/bound_scan.h"
 
 using namespace quarvel;
 
@@ -110,7 +109,6 @@ class elkan_bounds {
 
 }  // namespace
 
-Rcpp::List cpp_elkan_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_iter,
-                            std::string init, int /*int_option*/, bool return_cluster) {
-  return run_bound_kmeans<elkan_bounds>("Elkan k-means", data, k, tol, max_iter, init, return_cluster);
-}
+namespace quarvel {
+const driver elkan_driver = bound_driver<elkan_bounds>("elkan", "Elkan k-means");
+}  // namespace quarvel

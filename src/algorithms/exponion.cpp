@@ -1,9 +1,8 @@
 // Exponion k-means: Hamerly's bounds, with a search that only looks at the centroids inside
 // a ball around the point's own centroid, read from that centroid's list of all centroids
 // sorted by their distance to it.
-#include "binding/routines.h"
-#include "core/bound_driver.h"
-#include "core/bounds.h"
+#include "algorithms/bound_driver.h"
+#include "algorithms/bounds.h"
 #include "core/order_keys.h"
 
 using namespace quarvel;
@@ -87,8 +86,6 @@ struct exponion_search {
 
 }  // namespace
 
-Rcpp::List cpp_exponion_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_iter,
-                               std::string init, int /*int_option*/, bool return_cluster) {
-  return run_bound_kmeans<single_bound<exponion_search>>("Exponion k-means", data, k, tol, max_iter, init,
-                                                         return_cluster);
-}
+namespace quarvel {
+const driver exponion_driver = bound_driver<single_bound<exponion_search>>("exponion", "Exponion k-means");
+}  // namespace quarvel

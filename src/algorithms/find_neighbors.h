@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/centroid_blocks.h"
+#include "kernels/centroid_blocks.h"
 #include "core/float_rows.h"
 #include "core/steps.h"
 

@@ -1,9 +1,8 @@
 // Hamerly k-means: one upper and one lower bound per point. A point whose bounds fail even
 // after its upper bound is made exact is compared with every other centroid.
-#include "binding/routines.h"
-#include "core/bound_driver.h"
-#include "core/bound_scan.h"
-#include "core/bounds.h"
+#include "algorithms/bound_driver.h"
+#include "algorithms/bound_scan.h"
+#include "algorithms/bounds.h"
 
 using namespace quarvel;
 
@@ -43,8 +42,6 @@ struct hamerly_search : no_search_tables {
 
 }  // namespace
 
-Rcpp::List cpp_hamerly_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_iter,
-                              std::string init, int /*int_option*/, bool return_cluster) {
-  return run_bound_kmeans<single_bound<hamerly_search>>("Hamerly k-means", data, k, tol, max_iter, init,
-                                                        return_cluster);
-}
+namespace quarvel {
+const driver hamerly_driver = bound_driver<single_bound<hamerly_search>>("hamerly", "Hamerly k-means");
+}  // namespace quarvel

@@ -9,15 +9,12 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "binding/result_list.h"
-#include "binding/routines.h"
 #include "core/assign.h"
-#include "core/bisector_blocks.h"
+#include "kernels/bisector_blocks.h"
 #include "core/distance.h"
-#include "core/distance_tile.h"
+#include "kernels/distance_tile.h"
 #include "core/memory_guard.h"
-#include "core/rng_scope.h"
-#include "core/seeding.h"
+#include "engine/drivers.h"
 #include "core/steps.h"
 
 namespace quarvel {
@@ -251,10 +248,6 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
   }
 }
 
-}  // namespace quarvel
-
-using namespace quarvel;
-
 namespace {
 
 struct tolva_driver_tables {
@@ -291,22 +284,24 @@ std::vector<table_size> tolva_run_tables(std::size_t n, long long k, std::size_t
           table_of<int>(k + 7),        table_of<unsigned>(k + 7, 4), table_of<float>(k + 7, 4)};
 }
 
-}  // namespace
+void check_tolva(const char* title, std::size_t n, int k, std::size_t d) {
+  check_memory_request(title, n, k, d, tolva_run_tables(n, k, d));
+}
 
-Rcpp::List cpp_tolva_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_iter,
-                            std::string init, int /*int_option*/, bool return_cluster) {
-  driver_rng_scope rng;
-  const float_rows points = matrix_to_rows(data);
+run_result run_tolva(const char*, const point_view& view, const float_rows& seeds,
+                     const run_options& options) {
+  const float_rows points = rows_from_view(view);
   const std::size_t n = points.rows(), d = points.cols();
-  const float tol_f = static_cast<float>(tol);
-  check_run_shape(n, k, init);
-  check_memory_request("tolva k-means", n, k, d, tolva_run_tables(n, k, d));
+  const int k = static_cast<int>(seeds.rows());
+  const float tol_f = static_cast<float>(options.tol);
+  const int max_iter = options.max_iter;
 
+  run_result out;
   tolva_driver_tables t(n, k, d);
   distance_counter distance_count = 0;
   int iteration = 0;
 
-  init_centroids(t.centroids, points, k, init);
+  t.centroids = seeds;
   assign_points(points, t.centroids, k, t.labels, t.stats, distance_count);
 
   while (max_iter > 0) {
@@ -314,10 +309,15 @@ Rcpp::List cpp_tolva_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max
     clear_rows(t.new_centroids);
     accumulate_sums(points, t.labels, t.new_centroids);
     counts_from_stats(t.stats, t.counts);
-    divide_by_counts(t.new_centroids, t.counts);
+    divide_by_counts(t.new_centroids, t.counts, options.keep_table(t.centroids));
+    note_empty_clusters(t.counts, out.emptied);
     // Tested before find_neighbors, so the converging iteration counts no distance at all.
     centroid_shifts(t.new_centroids, t.centroids, t.shift);
-    if (converged(rms_shift(t.shift), tol_f, iteration)) break;
+    const float rms = rms_shift(t.shift);
+    if (converged(rms, tol_f)) {
+      out.converged = true;
+      break;
+    }
     // The radii read here are those of the previous pass (or of the first assignment).
     find_neighbors<float, int>(t.new_centroids, t.neighbors.half_dist,
                                t.neighbors.nearest_half_dist, t.stats, t.neighbors.neighbor_lists,
@@ -326,9 +326,22 @@ Rcpp::List cpp_tolva_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max
     tolva_pass(points, t.new_centroids, t.neighbors, t.labels, t.stats, distance_count, t.pass);
     t.centroids = t.new_centroids;
     if (iteration == max_iter) break;
+    if (!options.proceed(iteration, rms, distance_count)) {
+      out.stopped = true;
+      break;
+    }
   }
 
   // The means of the last iteration; all zeros when no iteration ran.
-  return make_result_list(data, rows_to_matrix(t.new_centroids), iteration,
-                          static_cast<double>(distance_count), return_cluster);
+  out.centroids = std::move(t.new_centroids);
+  out.labels = std::move(t.labels);
+  out.iterations = iteration;
+  out.distance_count = distance_count;
+  return out;
 }
+
+}  // namespace
+
+const driver tolva_driver = {"tolva", "tolva k-means", check_tolva, run_tolva};
+
+}  // namespace quarvel

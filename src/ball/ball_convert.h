@@ -1,19 +1,18 @@
-// Between R's double matrices and the float point_matrix of Ball k-means.
+// Between the engine's tables and the float point_matrix of Ball k-means.
 #ifndef QUARVEL_BALL_CONVERT_H
 #define QUARVEL_BALL_CONVERT_H
 
 #include "ball/ball_types.h"
-
-#include <Rcpp.h>
+#include "core/point_view.h"
 
 namespace quarvel {
 
-// Entry (i, j) := data(i, j) rounded to the nearest float. Fails with "Not a matrix." for a
-// value without dimensions.
-point_matrix matrix_to_point_matrix(const Rcpp::NumericMatrix& data);
+// Entry (i, j) := coordinate j of point i rounded to the nearest float.
+point_matrix point_matrix_from_view(const point_view& points);
 
-// The same shape in double, each float widened exactly (rows_to_matrix for point_matrix).
-Rcpp::NumericMatrix point_matrix_to_matrix(const point_matrix& m);
+// The same values, row after row, and back.
+point_matrix point_matrix_from_rows(const float_rows& rows);
+float_rows rows_from_point_matrix(const point_matrix& m);
 
 }  // namespace quarvel
 

@@ -1,21 +1,15 @@
-// The registered Ball k-means routine: R's matrix in, the result list out.
+// Ball k-means as the engine runs it.
 #include "ball/ball_convert.h"
 #include "ball/ball_ring.h"
 #include "ball/ball_seeding.h"
-#include "binding/result_list.h"
-#include "binding/routines.h"
 #include "core/memory_guard.h"
-#include "core/rng_scope.h"
+#include "engine/drivers.h"
 
-#include <utility>
+namespace quarvel {
 
-using namespace quarvel;
+namespace {
 
-Rcpp::List cpp_ball_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_iter,
-                           std::string init, int int_option, bool return_cluster) {
-  driver_rng_scope rng;
-  point_matrix points = matrix_to_point_matrix(data);
-  const std::size_t n = static_cast<std::size_t>(points.rows()), d = static_cast<std::size_t>(points.cols());
+void check_ball(const char* title, std::size_t n, int k, std::size_t d) {
   check_ball_run_shape(n, k);
   // Two stages that never overlap. Seeding and the first assignment hold the point matrix and
   // the n x k product of the assignment; the matrix is then released, and the iterations hold
@@ -26,22 +20,36 @@ Rcpp::List cpp_ball_kmeans(Rcpp::NumericMatrix data, int k, double tol, int max_
   // neighbour lists (up to k x k) and the neighbour centroids in blocks, and the k x d result
   // comes after them. Each stage is checked on its own.
   const long long rows = static_cast<long long>(n), cols = static_cast<long long>(d);
-  check_memory_request("Ball k-means", n, k, d,
+  check_memory_request(title, n, k, d,
                        {table_of<float>(rows, cols), table_of<float>(rows, k),
                         table_of<float>(k, cols), table_of<float>(k, cols), table_of<float>(k, cols),
                         table_of<float>(k, cols), table_of<float>(k, k), table_of<float>(k, 4),
                         table_of<int>(rows), table_of<std::uint32_t>(rows)});
-  check_memory_request("Ball k-means", n, k, d,
+  check_memory_request(title, n, k, d,
                        {table_of<float>(rows, cols), table_of<float>(k, cols), table_of<float>(k, cols),
                         table_of<float>(k, cols), table_of<float>(k, cols), table_of<float>(k, cols),
                         table_of<float>(k, k), table_of<std::uint32_t>(k, k), table_of<float>(k, 4),
                         table_of<int>(rows), table_of<std::uint32_t>(rows, 2), table_of<float>(rows),
                         table_of<int>(rows), table_of<std::uint32_t>(rows),
                         table_of<double>(k, cols)});
-  // The statistics are never printed from R.
-  const output_data out =
-      ball_k_means_Ring(std::move(points), data, false, k, tol, max_iter, init, int_option);
-  return make_result_list(data, point_matrix_to_matrix(out.centroids),
-                          static_cast<int>(out.iterations),
-                          static_cast<double>(out.distance_count), return_cluster);
 }
+
+run_result run_ball(const char*, const point_view& points, const float_rows& seeds,
+                    const run_options& options) {
+  const output_data ball = ball_k_means_Ring(points, point_matrix_from_rows(seeds), options);
+  run_result out;
+  out.centroids = rows_from_point_matrix(ball.centroids);
+  out.labels.assign(ball.labels.data(), ball.labels.data() + ball.labels.size());
+  out.iterations = static_cast<int>(ball.iterations);
+  out.distance_count = ball.distance_count;
+  out.converged = ball.converged;
+  out.stopped = ball.stopped;
+  out.emptied = ball.emptied;
+  return out;
+}
+
+}  // namespace
+
+const driver ball_driver = {"ball", "Ball k-means", check_ball, run_ball};
+
+}  // namespace quarvel

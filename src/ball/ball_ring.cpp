@@ -3,9 +3,9 @@
 #include <ctime>
 #include <vector>
 
+#include "ball/ball_convert.h"
 #include "ball/ball_run.h"
 #include "ball/ball_seeding.h"
-#include "core/seeding.h"
 
 namespace quarvel {
 
@@ -13,10 +13,10 @@ namespace {
 
 // Seeding and the first assignment, from the point matrix.
 ball_run start_run(const point_matrix& points, int k, const std::string& init,
-                   int seeding_option, ball_run::rows when) {
+                   int seeding_option, const uniform_source& uniform, ball_run::rows when) {
   check_ball_run_shape(static_cast<std::size_t>(points.rows()), k);
   point_matrix seeds(k, points.cols());
-  init_ball_centroids(points, seeds, k, seeding_option, init);
+  init_ball_centroids(points, seeds, k, seeding_option, init, uniform);
   return ball_run(points, std::move(seeds), when);
 }
 
@@ -85,19 +85,21 @@ output_data ring_iterations(ball_run& run, bool print, double tol, int max_iter)
 }  // namespace
 
 output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, double tol,
-                              int max_iter, std::string init, int seeding_option) {
-  ball_run run = start_run(points, k, init, seeding_option, ball_run::rows::copy_now);
+                              int max_iter, std::string init, int seeding_option,
+                              const uniform_source& uniform) {
+  ball_run run = start_run(points, k, init, seeding_option, uniform, ball_run::rows::copy_now);
   return ring_iterations(run, print, tol, max_iter);
 }
 
-output_data ball_k_means_Ring(point_matrix&& points, const Rcpp::NumericMatrix& data, bool print,
-                              int k, double tol, int max_iter, std::string init,
-                              int seeding_option) {
-  ball_run run = start_run(points, k, init, seeding_option, ball_run::rows::fill_later);
+output_data ball_k_means_Ring(const point_view& view, const point_matrix& seeds,
+                              const run_options& options) {
+  point_matrix points = point_matrix_from_view(view);
+  ball_run run(points, seeds, ball_run::rows::fill_later);
   // The matrix goes before the rows come: the run never holds two float copies of the points.
   points = point_matrix();
-  run.point_rows = matrix_to_rows(data);
-  return ring_iterations(run, print, tol, max_iter);
+  run.point_rows = rows_from_view(view);
+  run.options = &options;
+  return ring_iterations(run, false, options.tol, options.max_iter);
 }
 
 }  // namespace quarvel

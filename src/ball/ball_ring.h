@@ -2,11 +2,12 @@
 #ifndef QUARVEL_BALL_RING_H
 #define QUARVEL_BALL_RING_H
 
-#include <Rcpp.h>
-
 #include <string>
 
 #include "ball/ball_types.h"
+#include "core/point_view.h"
+#include "core/uniform_source.h"
+#include "engine/run.h"
 
 namespace quarvel {
 
@@ -17,15 +18,14 @@ namespace quarvel {
 // assignment, k * k per completed iteration, one per member of each recomputed cluster and
 // (j + 2) per point measured in ring j. With print set, writes the run's statistics.
 output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, double tol,
-                              int max_iter, std::string init, int seeding_option);
+                              int max_iter, std::string init, int seeding_option,
+                              const uniform_source& uniform);
 
-// The same run for a caller that hands over its point matrix together with R's matrix it was
-// converted from. Seeding and the first assignment read the point matrix; it is then released
-// and the iterations get their rows from data, converted again, so that the two float copies
-// of the points never coexist. points is left empty.
-output_data ball_k_means_Ring(point_matrix&& points, const Rcpp::NumericMatrix& data, bool print,
-                              int k, double tol, int max_iter, std::string init,
-                              int seeding_option);
+// The engine's run: from the given seeds (k x d), under the engine's options. Seeding and the
+// first assignment read a point matrix made from points; it is released before the rows the
+// iterations read are made, so that two float copies of the points never coexist.
+output_data ball_k_means_Ring(const point_view& points, const point_matrix& seeds,
+                              const run_options& options);
 
 }  // namespace quarvel
 

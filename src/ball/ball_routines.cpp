@@ -33,7 +33,7 @@ void initialize(const point_matrix& points, const point_matrix& centroids, ball_
 void update_centroids_into(const float_rows& point_rows, const index_lists& cluster_members,
                            std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
                            std::uint32_t iteration, const point_matrix& old_centroids,
-                           point_matrix& result, std::vector<float>& sum) {
+                           point_matrix& result, std::vector<float>& sum, bool keep_empty) {
   sum.resize(d);
   for (std::uint32_t i = 0; i < k; ++i) {
     if (changed[i] || iteration == 1) {
@@ -44,6 +44,8 @@ void update_centroids_into(const float_rows& point_rows, const index_lists& clus
       if (!members.empty()) {
         const float m = static_cast<float>(members.size());
         for (std::uint32_t t = 0; t < d; ++t) sum[t] /= m;
+      } else if (keep_empty) {
+        for (std::uint32_t t = 0; t < d; ++t) sum[t] = old_centroids(i, t);
       }
       for (std::uint32_t t = 0; t < d; ++t) result(i, t) = sum[t];
     } else {
@@ -212,7 +214,7 @@ bool check_convergence(const point_matrix& new_centroids, const point_matrix& ol
   scratch.resize(static_cast<std::size_t>(new_centroids.rows()));
   for (Eigen::Index c = 0; c < new_centroids.rows(); ++c)
     scratch[static_cast<std::size_t>(c)] = row_distance(new_centroids, c, old_centroids, c);
-  return tolerance >= rms_shift(scratch);
+  return converged(rms_shift(scratch), tolerance);
 }
 
 bool check_convergence(const point_matrix& new_centroids, const point_matrix& old_centroids,

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ball/ball_types.h"
-#include "core/gathered_blocks.h"
+#include "kernels/gathered_blocks.h"
 
 namespace quarvel {
 
@@ -39,11 +39,13 @@ point_matrix update_centroids(const point_matrix& points, const index_lists& clu
                               std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
                               std::uint32_t iteration, const point_matrix& old_centroids);
 // OUT result (k x d, distinct from old_centroids). point_rows holds the points row after row
-// (the same values as the point matrix); sum is scratch of any size.
+// (the same values as the point matrix); sum is scratch of any size. With keep_empty an
+// emptied cluster keeps its old centroid instead of going to the origin.
 void update_centroids_into(const float_rows& point_rows, const index_lists& cluster_members,
                            std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
                            std::uint32_t iteration, const point_matrix& old_centroids,
-                           point_matrix& result, std::vector<float>& sum);
+                           point_matrix& result, std::vector<float>& sum,
+                           bool keep_empty = false);
 
 // Member distances and radius of every changed cluster (all in iteration 1), one count per
 // member measured, from the points and centroids row after row; scratch holds the centroid

@@ -1,6 +1,6 @@
 #include "ball/ball_run.h"
 
-#include <Rcpp.h>
+#include "core/console.h"
 
 #include <algorithm>
 #include <ostream>
@@ -82,12 +82,12 @@ void ball_run::print_statistics(const char* header, std::clock_t start, std::clo
   // iteration this divides by zero and prints inf or nan.
   const double per_round =
       (static_cast<double>(end - start) / 1000.0) * 1000.0 / static_cast<double>(iteration);
-  Rcpp::Rcout << header << std::endl;
-  Rcpp::Rcout << "k                :                  ||" << k << std::endl;
-  Rcpp::Rcout << "iterations       :                  ||" << iteration << std::endl;
-  Rcpp::Rcout << "The number of calculating distance: ||" << distance_count << std::endl;
-  Rcpp::Rcout << "The number of neighbors:            ||" << neighbor_count << std::endl;
-  Rcpp::Rcout << "Time per round:                     ||" << per_round << std::endl;
+  console() << header << std::endl;
+  console() << "k                :                  ||" << k << std::endl;
+  console() << "iterations       :                  ||" << iteration << std::endl;
+  console() << "The number of calculating distance: ||" << distance_count << std::endl;
+  console() << "The number of neighbors:            ||" << neighbor_count << std::endl;
+  console() << "Time per round:                     ||" << per_round << std::endl;
 }
 
 }  // namespace quarvel

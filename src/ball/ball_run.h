@@ -11,7 +11,9 @@
 
 #include "ball/ball_routines.h"
 #include "ball/ball_types.h"
-#include "core/gathered_blocks.h"
+#include "core/steps.h"
+#include "engine/run.h"
+#include "kernels/gathered_blocks.h"
 
 namespace quarvel {
 
@@ -73,6 +75,12 @@ class ball_run {
   std::uint32_t neighbor_count = 0;
   std::uint32_t iteration = 0;
   std::vector<Neighbor> neighbors;  // the list being built for the current cluster
+  // The engine's options when the run comes through it: the observer between iterations and
+  // the rule for emptied clusters. Null: no observer, emptied centroids go to the origin.
+  const run_options* options = nullptr;
+  bool converged = false;
+  bool stopped = false;
+  std::vector<unsigned char> emptied;  // per cluster: had no member at some update
 
  private:
   void require_point_rows() const;
@@ -95,8 +103,17 @@ void ball_run::iterate(int max_iter, float tol, bool count_center_dists, Pass&& 
     // `changed` still holds the previous pass's flags: only those clusters get new means and
     // new member distances (iteration 1 recomputes them all).
     update_centroids_into(point_rows, snapshot, k, d, changed, iteration, centroids, new_centroids,
-                          sum_scratch_);
-    if (check_convergence(new_centroids, centroids, tol, shift_scratch_)) break;
+                          sum_scratch_,
+                          options != nullptr &&
+                              options->empty_clusters == empty_cluster_rule::keep_place);
+    emptied.resize(k, 0);
+    for (std::uint32_t c = 0; c < k; ++c)
+      if (snapshot[c].empty()) emptied[c] = 1;
+    if (check_convergence(new_centroids, centroids, tol, shift_scratch_)) {
+      converged = true;
+      break;
+    }
+    const float rms = rms_shift(shift_scratch_);
     centroid_shift_vector(new_centroids, centroids, shifts);
     centroids = new_centroids;
     // The whole k x k matrix is charged even though carried bounds are not measured.
@@ -108,6 +125,10 @@ void ball_run::iterate(int max_iter, float tol, bool count_center_dists, Pass&& 
     changed.setConstant(false);
     for (std::uint32_t i = 0; i < k; ++i) pass(i);
     if (iteration == static_cast<std::uint32_t>(max_iter)) break;
+    if (options != nullptr && !options->proceed(static_cast<int>(iteration), rms, distance_count)) {
+      stopped = true;
+      break;
+    }
     prev_changed = changed;
   }
 }
@@ -123,6 +144,10 @@ output_data ball_run::run_timed(int max_iter, float tol, bool count_center_dists
   out.iterations = iteration;
   out.distance_count = distance_count;
   out.centroids = new_centroids;
+  out.labels = labels;
+  out.converged = converged;
+  out.stopped = stopped;
+  out.emptied = emptied;
   return out;
 }
 

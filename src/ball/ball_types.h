@@ -42,6 +42,10 @@ struct output_data {
   std::uint32_t iterations = 0;
   std::uint64_t distance_count = 0;
   point_matrix centroids;
+  ball_labels labels;  // the run's own labels at the end
+  bool converged = false;
+  bool stopped = false;
+  std::vector<unsigned char> emptied;  // per cluster: had no member at some update
 };
 
 // The one Euclidean distance, between row i of a and row j of b (same column count).

@@ -3,7 +3,8 @@
 
 #include "binding/registration.h"
 #include "binding/routines.h"
-#include "binding/test_routines.h"
+#include "binding/test/test_routines.h"
+#include "core/console.h"
 #include "binding/unwind_guard.h"
 
 // Arguments are converted last first, so that with several bad arguments the error names
@@ -19,15 +20,26 @@
     BEGIN_RCPP                                                                                    \
     Rcpp::RObject rcpp_result_gen;                                                                \
     Rcpp::RNGScope rcpp_rngScope_gen;                                                             \
-    const bool return_cluster = quarvel::scalar_argument<bool>(return_clusterSEXP);               \
-    const int int_option = quarvel::scalar_argument<int>(int_optionSEXP);                         \
-    std::string init = Rcpp::as<std::string>(initSEXP);                                           \
-    const int max_iter = quarvel::scalar_argument<int>(max_iterSEXP);                             \
-    const double tol = quarvel::scalar_argument<double>(tolSEXP);                                 \
-    const int k = quarvel::scalar_argument<int>(kSEXP);                                           \
-    Rcpp::NumericMatrix data(quarvel::coerce_protected(dataSEXP, REALSXP, false));                \
-    rcpp_result_gen = Rcpp::wrap(                                                                 \
-        cpp_##name##_kmeans(data, k, tol, max_iter, std::move(init), int_option, return_cluster)); \
+    using quarvel::named_argument;                                                                \
+    using quarvel::scalar_argument;                                                               \
+    const bool return_cluster = named_argument("return_cluster", "TRUE or FALSE",                \
+        [&] { return scalar_argument<bool>(return_clusterSEXP); });                               \
+    named_argument("int_option", "a single whole number",                                        \
+        [&] { return scalar_argument<int>(int_optionSEXP); });                                    \
+    std::string init = named_argument("init",                                                    \
+        "a single string: \"random\", \"sequential\" or the path of a centroid file",           \
+        [&] { return Rcpp::as<std::string>(initSEXP); });                                         \
+    const int max_iter = named_argument("max_iter", "a single whole number",                     \
+        [&] { return scalar_argument<int>(max_iterSEXP); });                                      \
+    const double tol = named_argument("tol", "a single number",                                  \
+        [&] { return scalar_argument<double>(tolSEXP); });                                        \
+    const int k = named_argument("k", "a single whole number",                                   \
+        [&] { return scalar_argument<int>(kSEXP); });                                             \
+    Rcpp::NumericMatrix data = named_argument("data", "a numeric matrix", [&] {                  \
+      return Rcpp::NumericMatrix(quarvel::coerce_protected(dataSEXP, REALSXP, false));           \
+    });                                                                                           \
+    rcpp_result_gen = Rcpp::wrap(quarvel::run_routine(quarvel::algorithm_id::name, data, k, tol,  \
+                                                      max_iter, init, return_cluster));           \
     return rcpp_result_gen;                                                                       \
     END_RCPP                                                                                      \
   }
@@ -36,11 +48,12 @@ QUARVEL_ROUTINES(QUARVEL_DEFINE_WRAPPER)
 
 #define QUARVEL_CALL_ROW(name) \
   {"_quarvel_cpp_" #name "_kmeans", (DL_FUNC)&_quarvel_cpp_##name##_kmeans, 7},
-#define QUARVEL_TEST_ROW(symbol, nargs) {#symbol, (DL_FUNC)&symbol, nargs},
+#define QUARVEL_NAMED_ROW(symbol, nargs) {#symbol, (DL_FUNC)&symbol, nargs},
 
 static const R_CallMethodDef CallEntries[] = {
     QUARVEL_ROUTINES(QUARVEL_CALL_ROW)
-    QUARVEL_TEST_ROUTINES(QUARVEL_TEST_ROW)
+    QUARVEL_INTERNAL_ROUTINES(QUARVEL_NAMED_ROW)
+    QUARVEL_TEST_ROUTINES(QUARVEL_NAMED_ROW)
     {NULL, NULL, 0}};
 
 namespace quarvel {
@@ -48,6 +61,7 @@ namespace quarvel {
 void register_routines(DllInfo* dll) {
   R_registerRoutines(dll, NULL, CallEntries, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
+  set_console(&Rcpp::Rcout);
 }
 
 }  // namespace quarvel

@@ -10,6 +10,9 @@
 
 #include <Rcpp.h>
 
+#include <stdexcept>
+#include <string>
+
 namespace quarvel {
 
 // x coerced to rtype exactly as Rcpp's conversion would do it (and warn), but under unwind
@@ -31,6 +34,18 @@ template <typename T>
 T scalar_argument(SEXP x) {
   const Rcpp::RObject coerced(coerce_protected(x, Rcpp::traits::r_sexptype_traits<T>::rtype, true));
   return Rcpp::as<T>(coerced);
+}
+
+// convert() under the argument's name: a value of the wrong type or length is an error that
+// names the argument and says what it must be, followed by Rcpp's own account of it.
+template <typename F>
+auto named_argument(const char* name, const char* expected, F&& convert) -> decltype(convert()) {
+  try {
+    return convert();
+  } catch (const std::exception& e) {
+    throw std::invalid_argument(std::string("`") + name + "` must be " + expected + " (" +
+                                e.what() + ")");
+  }
 }
 
 // A new R vector or matrix whose allocation failure is an exception, not a long jump over

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "core/centroid_blocks.h"
+#include "kernels/centroid_blocks.h"
 #include "core/distance.h"
 #include "core/float_rows.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/centroid_blocks.h"
+#include "kernels/centroid_blocks.h"
 #include "core/distance.h"
 #include "core/float_rows.h"
 

@@ -1,7 +1,5 @@
 #include "core/steps.h"
 
-#include <R_ext/Print.h>
-
 #include <cmath>
 #include <cstring>
 
@@ -17,19 +15,17 @@ void accumulate_sums(const float_rows& points, const labels_t& labels, float_row
     add_row(sums.row(static_cast<std::size_t>(labels[i])), points.row(i), d);
 }
 
-void count_members(const labels_t& labels, std::vector<int>& counts) {
-  for (auto& c : counts) c = 0;
-  for (int a : labels) ++counts[static_cast<std::size_t>(a)];
-}
-
 void counts_from_stats(const float_rows& stats, std::vector<int>& counts) {
   for (std::size_t c = 0; c < counts.size(); ++c) counts[c] = static_cast<int>(stats(c, 0));
 }
 
-void divide_by_counts(float_rows& sums, const std::vector<int>& counts) {
+void divide_by_counts(float_rows& sums, const std::vector<int>& counts, const float_rows* keep) {
   const std::size_t d = sums.cols();
   for (std::size_t c = 0; c < sums.rows(); ++c) {
-    if (counts[c] <= 0) continue;
+    if (counts[c] <= 0) {
+      if (keep != nullptr) sums.set_row(c, keep->row(c));
+      continue;
+    }
     const float m = static_cast<float>(counts[c]);
     float* s = sums.row(c);
     for (std::size_t t = 0; t < d; ++t) s[t] /= m;
@@ -53,11 +49,7 @@ float rms_shift(const std::vector<float>& shift) {
   return std::sqrt(sum / static_cast<float>(shift.size()));
 }
 
-bool converged(float rms, float tol_f, int iteration) {
-  if (!(tol_f >= rms)) return false;
-  Rprintf("Convergence at iteration: %d\n", iteration);
-  return true;
-}
+bool converged(float rms, float tol_f) { return tol_f >= rms; }
 
 void centroid_half_distances(const float_rows& centroids, float_rows& half_dist,
                              std::vector<float>& gap, distance_counter& count,

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/centroid_blocks.h"
+#include "kernels/centroid_blocks.h"
 #include "core/float_rows.h"
 
 namespace quarvel {
@@ -16,16 +16,15 @@ namespace quarvel {
 // IN points, labels; INOUT sums (cleared by the caller).
 void accumulate_sums(const float_rows& points, const labels_t& labels, float_rows& sums);
 
-// OUT counts[c] := number of points labelled c.
-void count_members(const labels_t& labels, std::vector<int>& counts);
-
 // OUT counts[c] := entry 0 of the statistics row c (a float count) truncated to an integer.
 void counts_from_stats(const float_rows& stats, std::vector<int>& counts);
 
-// Sums into means: a row with a positive count is divided by it, coordinate by coordinate;
-// an empty cluster keeps its all-zero row, so its centroid moves to the origin.
-// INOUT sums; IN counts.
-void divide_by_counts(float_rows& sums, const std::vector<int>& counts);
+// Sums into means: a row with a positive count is divided by it, coordinate by coordinate.
+// An empty cluster keeps its all-zero row, so its centroid moves to the origin, unless keep
+// is given: then it takes row c of keep (the centroid it had), and no centre is made up.
+// INOUT sums; IN counts, keep (k x d or null).
+void divide_by_counts(float_rows& sums, const std::vector<int>& counts,
+                      const float_rows* keep = nullptr);
 
 // OUT shift[c] := distance between row c of after and row c of before. Counts nothing.
 void centroid_shifts(const float_rows& after, const float_rows& before, std::vector<float>& shift);
@@ -37,9 +36,8 @@ void centroid_movements(const float_rows& after, const float_rows& before, std::
 // Square root of the mean squared shift, all in float.
 float rms_shift(const std::vector<float>& shift);
 
-// The convergence test: converged when tol_f >= rms (a NaN never converges). On convergence
-// prints "Convergence at iteration: <iteration>".
-bool converged(float rms, float tol_f, int iteration);
+// The convergence test: converged when tol_f >= rms (a NaN never converges).
+bool converged(float rms, float tol_f);
 
 // For every pair i < j in order: h = 0.5 * distance; half_dist[i][j] = half_dist[j][i] = h,
 // diagonal = largest float; gap[c] := the smallest h of cluster c (largest float if none).

@@ -13,15 +13,15 @@ text_file <- function(text, env = parent.frame()) {
 
 # Test-only native entry points.
 parse_centroid_text <- function(text, k = 100L)
-  .Call("_quarvel_test_parse_centroid_lines", text, k, PACKAGE = "quarvel")
-load_data_file <- function(path) .Call("_quarvel_test_load_data", path, PACKAGE = "quarvel")
-trim_native <- function(x, which) .Call("_quarvel_test_trim", x, which, PACKAGE = "quarvel")
+  .Call("quarvel_test_parse_centroid_lines", text, k, PACKAGE = "quarvel")
+load_data_file <- function(path) .Call("quarvel_test_load_data", path, PACKAGE = "quarvel")
+trim_native <- function(x, which) .Call("quarvel_test_trim", x, which, PACKAGE = "quarvel")
 permute_native <- function(values, which)
-  .Call("_quarvel_test_permute", values, which, PACKAGE = "quarvel")
+  .Call("quarvel_test_permute", values, which, PACKAGE = "quarvel")
 extract_native <- function(source, destination, m)
-  .Call("_quarvel_test_extract_ball_data", source, destination, m, PACKAGE = "quarvel")
+  .Call("quarvel_test_extract_ball_data", source, destination, m, PACKAGE = "quarvel")
 sse_native <- function(data, centroids, members, k = length(members))
-  .Call("_quarvel_test_ballkm_sse", data, centroids, members, k, PACKAGE = "quarvel")
+  .Call("quarvel_test_ballkm_sse", data, centroids, members, k, PACKAGE = "quarvel")
 
 # The forward Fisher-Yates shuffle of the native core, written again in R: permutes v with
 # length(v) - 1 draws of runif.

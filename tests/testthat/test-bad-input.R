@@ -28,7 +28,7 @@ lloyd_fit <- function(centroids, iterations, distances) function(fit) {
 # (5, 5.5) then splits the pairs; the means repeat in pass 3.
 lloyd_from_origin <- lloyd_fit(rbind(c(10, 10.5), c(0, 0.5)), 3L, 24)
 
-no_file <- "File is not opened"
+no_file <- "names no readable centroid file"
 bad_line <- function(what) sprintf("centroid file '.*': line %s", what)
 
 test_that("every registered routine gives a result or a clear R error on every bad input", {
@@ -137,19 +137,15 @@ test_that("every registered routine gives a result or a clear R error on every b
                    ball = gives_result(output = NA, check = iterations_are(1L))),
     bad_input_case("tol as a list", tol = list(0),
                    expect = gives_error("Not compatible with requested type: [type=list; target=double].")),
-    # init: paths that name no readable file
+    # init: paths that name no readable file are R errors naming the path, Ball's too
     bad_input_case("a missing file", init = file.path(tempdir(), "no-such-file.csv"),
-                   expect = gives_result(output = no_file), ball = survives(),
-                   exact = list(lloyd = lloyd_from_origin)),
-    bad_input_case("a directory", init = tempdir(),
-                   expect = gives_result(output = no_file), ball = survives(),
-                   exact = list(lloyd = lloyd_from_origin)),
-    bad_input_case("an empty path", init = "",
-                   expect = gives_result(output = no_file), ball = survives()),
+                   expect = gives_error(no_file, output = NA)),
+    bad_input_case("a directory", init = tempdir(), expect = gives_error(no_file)),
+    bad_input_case("an empty path", init = "", expect = gives_error("`init` = \"\" is neither")),
     bad_input_case("NA as init is the path \"NA\"", init = NA_character_,
-                   expect = gives_result(output = no_file), ball = survives()),
+                   expect = gives_error("`init` = \"NA\" is neither")),
     bad_input_case("a path too long for the system", init = strrep("a", 1e5),
-                   expect = gives_result(output = no_file), ball = survives()),
+                   expect = gives_error(no_file)),
     bad_input_case("init of length 0", init = character(0),
                    expect = gives_error("Expecting a single string value: [type=character; extent=0].")),
     # init: files with bad contents
@@ -275,8 +271,7 @@ test_that("pipes and devices as centroid files are not read, so nothing blocks o
   for (routine in routines) {
     lines <- grep(paste0("^", routine, " \\|"), out, value = TRUE)
     expect_length(lines, 3)
-    if (routine_family(routine) == "point")
-      expect_true(all(grepl("| result | File is not opened", lines, fixed = TRUE)), label = routine)
+    expect_true(all(grepl(no_file, lines, fixed = TRUE)), label = routine)
   }
 })
 

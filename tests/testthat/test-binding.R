@@ -6,18 +6,23 @@ call_lloyd <- function(data = x6, k = 2L, tol = 0, max_iter = 0L, init = "sequen
   .Call("_quarvel_cpp_lloyd_kmeans", data, k, tol, max_iter, init, int_option, return_cluster)
 }
 
-test_that("bad arguments give the conversion errors, the first converted one winning", {
+test_that("bad arguments are errors naming the argument, the first converted one winning", {
   cases <- list(
-    list(args = list(data = 1:6), msg = "Not a matrix."),
+    list(args = list(data = 1:6), msg = "`data` must be a numeric matrix (Not a matrix.)"),
     list(args = list(data = matrix(letters[1:6], 3)),
-         msg = "Not compatible with requested type: [type=character; target=double]."),
-    list(args = list(data = list(1, 2)), msg = "Not compatible with requested type: [type=list; target=double]."),
-    list(args = list(k = c(1L, 2L)), msg = "Expecting a single value: [extent=2]."),
-    list(args = list(tol = numeric(0)), msg = "Expecting a single value: [extent=0]."),
-    list(args = list(max_iter = "a"), msg = "Not compatible with requested type: [type=character; target=integer]."),
-    list(args = list(init = 1), msg = "Expecting a single string value: [type=double; extent=1]."),
-    list(args = list(return_cluster = c(TRUE, FALSE)), msg = "Expecting a single value: [extent=2]."),
-    list(args = list(data = 1:6, init = 1), msg = "Expecting a single string value: [type=double; extent=1].")
+         msg = "`data` must be a numeric matrix (Not compatible with requested type: [type=character; target=double].)"),
+    list(args = list(data = list(1, 2)),
+         msg = "`data` must be a numeric matrix (Not compatible with requested type: [type=list; target=double].)"),
+    list(args = list(k = c(1L, 2L)), msg = "`k` must be a single whole number (Expecting a single value: [extent=2].)"),
+    list(args = list(tol = numeric(0)), msg = "`tol` must be a single number (Expecting a single value: [extent=0].)"),
+    list(args = list(max_iter = "a"),
+         msg = "`max_iter` must be a single whole number (Not compatible with requested type: [type=character; target=integer].)"),
+    list(args = list(init = 1),
+         msg = "`init` must be a single string: \"random\", \"sequential\" or the path of a centroid file (Expecting a single string value: [type=double; extent=1].)"),
+    list(args = list(return_cluster = c(TRUE, FALSE)),
+         msg = "`return_cluster` must be TRUE or FALSE (Expecting a single value: [extent=2].)"),
+    list(args = list(data = 1:6, init = 1),
+         msg = "`init` must be a single string: \"random\", \"sequential\" or the path of a centroid file (Expecting a single string value: [type=double; extent=1].)")
   )
   for (cs in cases) {
     err <- tryCatch(do.call(call_lloyd, cs$args), error = identity)

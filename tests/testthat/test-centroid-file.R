@@ -49,16 +49,30 @@ test_that("quoted, blank-led and unparsable values behave the same end to end", 
   expect_identical(got, rbind(c(1.5, 2), c(1000, -2), c(1, 3)))
 })
 
-test_that("a file that cannot be opened is reported and the run starts from zeros", {
+test_that("a path that names no readable file is an R error naming it, for every routine", {
   x <- matrix(c(0, 2, 10, 12), ncol = 1)
   missing <- file.path(withr::local_tempdir(), "none.csv")
-  msgs <- error_console(expect_output(fit <- cpp_lloyd_kmeans(x, 2L, 0, 0L, missing, 0L, FALSE),
-                                      "^File is not opened$"))
-  expect_identical(msgs, character(0))
-  expect_identical(fit$centroids, matrix(0, 2, 1))
-  # From two centroids at the origin every point joins cluster 1; cluster 2 stays empty.
-  fit <- run_quiet(cpp_lloyd_kmeans, x, 2L, 0, 1L, missing, 0L, FALSE)
-  expect_identical(fit$centroids, matrix(c(6, 0), 2, 1))
+  routines <- registered_routines()
+  for (routine in names(routines)) {
+    fun <- routines[[routine]]
+    out <- capture.output(err <- tryCatch(fun(x, 2L, 0, 5L, missing, 0L, FALSE), error = identity))
+    expect_s3_class(err, "error")
+    expect_match(conditionMessage(err), missing, fixed = TRUE, label = routine)
+    expect_identical(out, character(0), label = routine)
+  }
+})
+
+test_that("a subnormal float in a centroid file is a value; underflow to 0 and overflow are not", {
+  x <- matrix(c(0, 2, 10, 12), ncol = 1)
+  path <- withr::local_tempfile(fileext = ".csv")
+  writeLines(c("1e-42", "10"), path)
+  fit <- cpp_lloyd_kmeans(x, 2L, 0, 0L, path, 0L, FALSE)
+  expect_identical(fit$centroids[1, 1], readBin(writeBin(1e-42, raw(), size = 4L), "double", size = 4L))
+  for (bad in c("1e-50", "1e39")) {
+    writeLines(c(bad, "10"), path)
+    msgs <- error_console(expect_error(cpp_lloyd_kmeans(x, 2L, 0, 0L, path, 0L, FALSE), "line 1 holds 0 values"))
+    expect_identical(msgs, "Exception in centroid reading")
+  }
 })
 
 test_that("a line read with other than d values is an R error naming file, line and lengths", {

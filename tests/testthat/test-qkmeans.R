@@ -119,11 +119,6 @@ test_that("seeds given as a matrix reach every routine exactly as floats", {
              c(7, -1e-30), c(-0, 2^-20 + 2^-50), c(1000000832, 114.71368408203125))
   set.seed(11)
   x <- rbind(x, matrix(rnorm(28) * 10^sample(-8:15, 28, replace = TRUE), ncol = 2))
-  # The file written for the routines reads back as the float seeds.
-  path <- quarvel:::write_seed_file(x)
-  on.exit(unlink(path))
-  expect_identical(cpp_lloyd_kmeans(x, nrow(x), 0, 0L, path, 0L, FALSE)$centroids,
-                   matrix(f32(x), nrow(x)))
   # One cluster per point: every algorithm converges in its first pass on the seeds.
   for (alg in kmeans_algorithms()) {
     fit <- qkmeans(x, algorithm = alg, init = x)
@@ -181,13 +176,17 @@ test_that("a run that stops at max_iter or leaves a cluster empty warns", {
   expect_warning(fit <- qkmeans(six, algorithm = "lloyd", init = six_seeds, max_iter = 1),
                  "did not converge in 1 iteration;")
   expect_false(fit$converged)
-  # The duplicate seed gets no point (ties go to the lower cluster) and moves to the origin,
-  # far from every point.
-  x <- c(100, 101, 110, 111)
-  expect_warning(fit <- qkmeans(x, algorithm = "lloyd", init = cbind(c(100, 100, 110))),
-                 "cluster 2 ended with no points")
-  expect_identical(fit$size, c(2L, 0L, 2L))
-  expect_identical(fit$withinss[2], 0)
+  # The second seed is nobody's nearest, so its cluster is empty from the first pass. It keeps
+  # its place (every algorithm alike) instead of moving to the origin, and the warning names
+  # it; no returned centre is made up.
+  x <- c(0, 1, 10, 11)
+  for (alg in kmeans_algorithms()) {
+    expect_warning(fit <- qkmeans(x, algorithm = alg, init = cbind(c(0, 5.6, 11))),
+                   "cluster 2 ended with no points", info = alg)
+    expect_identical(fit$size, c(2L, 0L, 2L), info = alg)
+    expect_identical(unname(fit$centers[, 1]), c(0.5, f32(5.6), 10.5), info = alg)
+    expect_identical(fit$withinss[2], 0, info = alg)
+  }
 })
 
 test_that("predict reproduces the fit's clusters and assigns new points to the nearest centre", {

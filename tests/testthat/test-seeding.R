@@ -50,7 +50,6 @@ test_that("with a million points or more \"random\" picks among the first 10,000
 test_that("keywords are exact; anything else is a file path", {
   x <- matrix(c(1, 2, 3, 4), ncol = 1)
   for (init in c("Random", " sequential", "sequential ", "RANDOM")) {
-    expect_output(fit <- seeds_of(x, 2L, init), "File is not opened")
-    expect_identical(as.vector(fit), c(0, 0))
+    expect_error(seeds_of(x, 2L, init), "names no readable centroid file")
   }
 })

@@ -1,4 +1,4 @@
-// libFuzzer target: the centroid file parser (src/core/centroid_file_parse.h).
+// libFuzzer target: the centroid file parser (src/io/centroid_file_parse.h).
 //
 // Input layout: byte 0 gives k (0..63), byte 1 the number of values a row keeps (0..7, or
 // every value when 7), the rest is the file. Besides running under the sanitizers, the
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/centroid_file_parse.h"
+#include "io/centroid_file_parse.h"
 
 namespace {
 

@@ -1,0 +1,151 @@
+// Pieces of the bound-based drivers that more than one of them uses: the one-lower-bound
+// scheme of Hamerly, Annulus and Exponion (which differ only in their search step), the
+// candidate update of those searches (their sorted lists are in core/order_keys.h).
+#ifndef QUARVEL_ALGORITHMS_BOUNDS_H
+#define QUARVEL_ALGORITHMS_BOUNDS_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "algorithms/bound_driver.h"
+#include "core/distance.h"
+#include "core/float_rows.h"
+#include "core/steps.h"
+
+namespace quarvel {
+
+// A search with no per-pair or per-iteration tables of its own.
+struct no_search_tables {
+  void pair(std::size_t, std::size_t, float, float) {}
+  void prepare(const bound_run&) {}
+};
+
+// What a candidate at distance delta does to the point's two bounds: strictly closer than the
+// upper bound u, it becomes the nearest and the old u the second-nearest distance; otherwise,
+// strictly closer than the lower bound l, it lowers l. Ties change nothing, so the candidate
+// met first keeps the point.
+enum class candidate { none, nearest, second };
+inline candidate offer_candidate(float delta, float& u, float& l) {
+  if (delta < u) {
+    l = u;
+    u = delta;
+    return candidate::nearest;
+  }
+  if (delta < l) {
+    l = delta;
+    return candidate::second;
+  }
+  return candidate::none;
+}
+
+// One upper bound u(i) on the distance to the point's own centroid and one lower bound l(i)
+// on the distance to every other centroid. A point is left alone while max(l(i), s(a)) >= u(i);
+// else u(i) is made exact, and only if the test still fails does Search look further:
+//
+//   static constexpr long long max_clusters;
+//   static std::vector<table_size> tables(n, k, d);       what it will allocate
+//   explicit Search(const bound_run&);
+//   void pair(...); void prepare(const bound_run&);       (see bound_driver.h)
+//   int search(bound_run&, std::size_t i, int a, float& u, float& l);
+//
+// search() gets the exact own distance in u and returns the new label, with u and l updated.
+template <class Search>
+class single_bound {
+ public:
+  static constexpr long long max_clusters = Search::max_clusters;
+
+  static std::vector<table_size> tables(std::size_t n, long long k, std::size_t d) {
+    std::vector<table_size> out = Search::tables(n, k, d);
+    out.push_back(table_of<float>(static_cast<long long>(n), 2));  // upper and lower bounds
+    return out;
+  }
+
+  explicit single_bound(const bound_run& run)
+      : upper_(run.n, float_max), lower_(run.n, 0.0f), search_(run) {}
+
+  void pair(std::size_t i, std::size_t j, float dist, float half) { search_.pair(i, j, dist, half); }
+  void prepare(const bound_run& run) { search_.prepare(run); }
+
+  void assign(bound_run& run) {
+    if (loosen_)
+      assign_pass<true>(run);
+    else
+      assign_pass<false>(run);
+    loosen_ = false;
+  }
+
+  // The own centroid moved by m(a), every other one by at most the largest movement among
+  // the others. Lower bounds are not clamped at 0: the tests compare them as they are. The
+  // bounds are loosened by the next assignment pass, on its way past each point.
+  void update_bounds(const bound_run& run) {
+    big_ = find_largest_movements(run.movement);
+    loosen_ = true;
+  }
+
+ private:
+  // Points go in blocks through three passes: the bound test, the exact own distance for
+  // those that fail it and the test again, then the search for those that still fail. Each
+  // pass is a plain loop over a list, where a single loop would mispredict its two tests for
+  // a good share of the points. Every point meets the same arithmetic in the same order as
+  // in one loop; the searches of a block, which do not depend on one another, still run in
+  // point order, and the members join their sums in point order after the block.
+  template <bool Loosen>
+  void assign_pass(bound_run& run) {
+    constexpr std::size_t block = 256;
+    std::uint32_t tighten[block], look[block];
+    float floor[block];
+    const float* movement = run.movement.data();
+    const float* gap = run.gap.data();
+    int* labels = run.labels.data();
+    float* upper = upper_.data();
+    float* lower = lower_.data();
+    for (std::size_t start = 0; start < run.n; start += block) {
+      const std::size_t m = run.n - start < block ? run.n - start : block;
+      std::size_t n_tighten = 0;
+      for (std::size_t b = 0; b < m; ++b) {
+        const std::size_t i = start + b;
+        const int a = labels[i];
+        float u = upper[i];
+        float l = lower[i];
+        if (Loosen) {
+          u += movement[static_cast<std::size_t>(a)];
+          l -= a == big_.r ? big_.max2 : big_.max1;
+          upper[i] = u;
+          lower[i] = l;
+        }
+        const float s = gap[static_cast<std::size_t>(a)];
+        const float g = l > s ? l : s;
+        floor[b] = g;
+        tighten[n_tighten] = static_cast<std::uint32_t>(b);
+        n_tighten += g >= u ? 0 : 1;
+      }
+      std::size_t n_look = 0;
+      for (std::size_t p = 0; p < n_tighten; ++p) {
+        const std::size_t b = tighten[p];
+        const std::size_t i = start + b;
+        const float u = distance(run.points.row(i), run.centroids.row(static_cast<std::size_t>(labels[i])), run.d);
+        upper[i] = u;
+        look[n_look] = static_cast<std::uint32_t>(b);
+        n_look += floor[b] >= u ? 0 : 1;
+      }
+      run.distance_count += n_tighten;
+      for (std::size_t p = 0; p < n_look; ++p) {
+        const std::size_t i = start + look[p];
+        labels[i] = search_.search(run, i, labels[i], upper[i], lower[i]);
+      }
+      for (std::size_t i = start; i < start + m; ++i) run.add_member(i, labels[i]);
+    }
+  }
+
+  std::vector<float> upper_, lower_;
+  Search search_;
+  largest_movements big_;
+  bool loosen_ = false;
+};
+
+}  // namespace quarvel
+
+#endif

@@ -1,0 +1,69 @@
+// Native building blocks reached by the test suite through .Call; not part of the user API.
+#ifndef QUARVEL_BINDING_TEST_ROUTINES_H
+#define QUARVEL_BINDING_TEST_ROUTINES_H
+
+#include <Rcpp.h>
+
+extern "C" {
+// Centroid file parsing and the data utilities (util_entries.cpp).
+SEXP quarvel_test_parse_centroid_lines(SEXP text, SEXP k);
+SEXP quarvel_test_load_data(SEXP path);
+SEXP quarvel_test_trim(SEXP x, SEXP which);
+SEXP quarvel_test_permute(SEXP values, SEXP which);
+SEXP quarvel_test_extract_ball_data(SEXP source, SEXP destination, SEXP m);
+SEXP quarvel_test_ballkm_sse(SEXP data, SEXP centroids, SEXP members, SEXP k);
+// find_neighbors on a k x d centroid matrix with a k x 3 statistics matrix (count, radius,
+// neighbours); returns every table it writes.
+SEXP quarvel_test_find_neighbors(SEXP centroids, SEXP stats);
+// find_neighbors and one tolva pass of the points against the centroids, from 0-based labels
+// and a k x 3 statistics matrix; returns the labels, statistics and distance count after it.
+SEXP quarvel_test_tolva_pass(SEXP points, SEXP centroids, SEXP labels, SEXP stats);
+// Ball k-means: the ring driver with its print flag, the ring-free driver, the seeding, the
+// neighbour lists and the centroid distance matrix.
+SEXP quarvel_test_ball_ring(SEXP data, SEXP k, SEXP tol, SEXP max_iter, SEXP init, SEXP print);
+SEXP quarvel_test_ball_noring(SEXP data, SEXP centroids, SEXP tol, SEXP max_iter, SEXP print);
+SEXP quarvel_test_ball_seeds(SEXP data, SEXP k, SEXP init);
+SEXP quarvel_test_ball_neighbors(SEXP radii, SEXP center_dists, SEXP i, SEXP previous,
+                                  SEXP sorted);
+SEXP quarvel_test_ball_centers_dist(SEXP centroids, SEXP iteration, SEXP radii, SEXP shifts,
+                                     SEXP center_dists);
+// The ring of each distance for the given ring bounds, from the lookup table and by the rule.
+SEXP quarvel_test_ball_rings(SEXP bounds, SEXP dists);
+SEXP quarvel_test_nearest_kernels(SEXP points, SEXP centroids, SEXP start_best, SEXP start_chosen);
+SEXP quarvel_test_squared_bound(SEXP best);
+SEXP quarvel_test_pair_distances(SEXP centroids);
+// Distances and nearest choices of points taken by index against chosen centroid rows
+// (gathered_entries.cpp).
+SEXP quarvel_test_gathered_kernels(SEXP points, SEXP centroids, SEXP index, SEXP order, SEXP to);
+// The sorted (value, index) keys of the Exponion lists against keyed_less.
+SEXP quarvel_test_order_keys(SEXP values, SEXP start, SEXP cuts);
+// The bisector screen of the tolva pass from the scalar filters and from every kernel set
+// (binding/test_crossed.cpp).
+SEXP quarvel_test_crossed_kernels(SEXP points, SEXP limits, SEXP midpoints, SEXP directions,
+                                  SEXP centroids, SEXP reach);
+}
+
+// The registration list, X(symbol, number of arguments).
+#define QUARVEL_TEST_ROUTINES(X)            \
+  X(quarvel_test_parse_centroid_lines, 2)  \
+  X(quarvel_test_load_data, 1)             \
+  X(quarvel_test_trim, 2)                  \
+  X(quarvel_test_permute, 2)               \
+  X(quarvel_test_extract_ball_data, 3)     \
+  X(quarvel_test_ballkm_sse, 4)            \
+  X(quarvel_test_find_neighbors, 2)        \
+  X(quarvel_test_tolva_pass, 4)            \
+  X(quarvel_test_ball_ring, 6)             \
+  X(quarvel_test_ball_noring, 5)           \
+  X(quarvel_test_ball_seeds, 3)            \
+  X(quarvel_test_ball_neighbors, 5)        \
+  X(quarvel_test_ball_centers_dist, 5)     \
+  X(quarvel_test_ball_rings, 2)            \
+  X(quarvel_test_nearest_kernels, 4)        \
+  X(quarvel_test_squared_bound, 1)          \
+  X(quarvel_test_pair_distances, 1)         \
+  X(quarvel_test_gathered_kernels, 5)       \
+  X(quarvel_test_order_keys, 3)           \
+  X(quarvel_test_crossed_kernels, 6)
+
+#endif

@@ -1,0 +1,53 @@
+#include "engine/engine.h"
+
+#include <sstream>
+#include <stdexcept>
+
+#include "engine/drivers.h"
+
+namespace quarvel {
+
+namespace {
+
+// In algorithm_id order.
+const driver* const drivers[] = {&lloyd_driver,    &elkan_driver, &hamerly_driver, &annulus_driver,
+                                 &exponion_driver, &tolva_driver, &ball_driver};
+
+const driver& driver_of(algorithm_id id) { return *drivers[static_cast<int>(id)]; }
+
+}  // namespace
+
+bool algorithm_from_name(const std::string& name, algorithm_id& out) {
+  for (int i = 0; i < static_cast<int>(sizeof drivers / sizeof drivers[0]); ++i) {
+    if (name == drivers[i]->name) {
+      out = static_cast<algorithm_id>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* algorithm_name(algorithm_id id) { return driver_of(id).name; }
+
+void check_run(algorithm_id id, std::size_t n, int k, std::size_t d) {
+  const driver& drv = driver_of(id);
+  drv.check(drv.title, n, k, d);
+}
+
+run_result run_kmeans(algorithm_id id, const point_view& points, const float_rows& seeds,
+                      const run_options& options) {
+  if (points.n == 0) throw std::invalid_argument("`data` has no rows: at least one point is needed.");
+  if (seeds.rows() == 0) throw std::invalid_argument("no starting centroids: at least one is needed.");
+  if (seeds.cols() != points.d) {
+    std::ostringstream msg;
+    msg << "the starting centroids have " << seeds.cols() << " columns but the data has "
+        << points.d << ".";
+    throw std::invalid_argument(msg.str());
+  }
+  const int k = static_cast<int>(seeds.rows());
+  check_run(id, points.n, k, points.d);
+  const driver& drv = driver_of(id);
+  return drv.run(drv.title, points, seeds, options);
+}
+
+}  // namespace quarvel

@@ -1,0 +1,32 @@
+// The engine: one entry for every algorithm. Plain C++; the R binding, the tests and the
+// benchmarks all come in here.
+#ifndef QUARVEL_ENGINE_ENGINE_H
+#define QUARVEL_ENGINE_ENGINE_H
+
+#include <cstddef>
+#include <string>
+
+#include "core/point_view.h"
+#include "engine/run.h"
+
+namespace quarvel {
+
+enum class algorithm_id { lloyd, elkan, hamerly, annulus, exponion, tolva, ball };
+
+// "lloyd", "elkan", ...; false for a name the engine does not know.
+bool algorithm_from_name(const std::string& name, algorithm_id& out);
+const char* algorithm_name(algorithm_id id);
+
+// Throws (std::invalid_argument, memory_request_error) when the algorithm cannot serve k
+// clusters of n points in d dimensions on this machine. run_kmeans checks it again; a caller
+// calls it first when something else (a centroid file) would be read for k rows.
+void check_run(algorithm_id id, std::size_t n, int k, std::size_t d);
+
+// IN points, seeds (k x d, the starting centroids), options. Throws std::invalid_argument
+// for an empty point table, no seeds, or seeds of another width.
+run_result run_kmeans(algorithm_id id, const point_view& points, const float_rows& seeds,
+                      const run_options& options);
+
+}  // namespace quarvel
+
+#endif

@@ -1,0 +1,90 @@
+#include "kernels/centroid_blocks.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "kernels/nearest_kernels.h"
+
+namespace quarvel {
+
+void centroid_blocks::load(const float_rows& centroids) {
+  const std::size_t k = centroids.rows(), d = centroids.cols(), w = centroid_block_width;
+  const std::size_t nblocks = (k + w - 1) / w;
+  rows_ = k;
+  cols_ = d;
+  // assign() reuses the storage when the size is unchanged: no allocation from the second
+  // load on.
+  values_.assign(checked_table_size(static_cast<long long>(nblocks * w), static_cast<long long>(d)),
+                 std::numeric_limits<float>::quiet_NaN());
+  for (std::size_t j = 0; j < k; ++j) {
+    const float* c = centroids.row(j);
+    float* lane = values_.data() + (j / w) * d * w + j % w;
+    for (std::size_t t = 0; t < d; ++t) lane[t * w] = c[t];
+  }
+}
+
+namespace {
+const block_kernels portable_kernels = {"portable", kernels::nearest_portable, kernels::distances_portable,
+                                        kernels::gathered_portable, kernels::gathered_nearest_portable,
+                                        kernels::crossed_portable};
+#ifdef QUARVEL_SSE2_KERNEL
+const block_kernels sse2_kernels = {"sse2", kernels::nearest_sse2, kernels::distances_sse2,
+                                    kernels::gathered_sse2, kernels::gathered_nearest_sse2,
+                                    kernels::crossed_sse2};
+#endif
+#ifdef QUARVEL_AVX2_KERNEL
+const block_kernels avx2_kernels = {"avx2", kernels::nearest_avx2, kernels::distances_avx2,
+                                    kernels::gathered_avx2, kernels::gathered_nearest_avx2,
+                                    kernels::crossed_avx2};
+#endif
+
+const block_kernels& pick_kernels() {
+#ifdef QUARVEL_AVX2_KERNEL
+  if (kernels::have_avx2()) return avx2_kernels;
+#endif
+#ifdef QUARVEL_SSE2_KERNEL
+  return sse2_kernels;
+#else
+  return portable_kernels;
+#endif
+}
+}  // namespace
+
+// Chosen once, from what the processor offers; every choice gives the same bits.
+const block_kernels& fastest_block_kernels() {
+  static const block_kernels& chosen = pick_kernels();
+  return chosen;
+}
+
+const block_kernels* find_block_kernels(const char* name) {
+  if (std::strcmp(name, "portable") == 0) return &portable_kernels;
+#ifdef QUARVEL_SSE2_KERNEL
+  if (std::strcmp(name, "sse2") == 0) return &sse2_kernels;
+#endif
+#ifdef QUARVEL_AVX2_KERNEL
+  if (std::strcmp(name, "avx2") == 0 && kernels::have_avx2()) return &avx2_kernels;
+#endif
+  return nullptr;
+}
+
+void nearest_centroids(const float* points, std::size_t n, const centroid_blocks& blocks,
+                       int* chosen, float* best) {
+  fastest_block_kernels().nearest(points, n, blocks.cols(), blocks.data(), blocks.rows(), chosen, best);
+}
+
+int nearest_centroid(const float* x, const centroid_blocks& blocks, int chosen, float& best,
+                     distance_counter& count) {
+  fastest_block_kernels().nearest(x, 1, blocks.cols(), blocks.data(), blocks.rows(), &chosen, &best);
+  count += blocks.rows();
+  return chosen;
+}
+
+void distances_from(const float* x, const centroid_blocks& blocks, std::size_t from, std::size_t to,
+                    float* out) {
+  if (to > blocks.rows()) to = blocks.rows();
+  if (from >= to) return;
+  fastest_block_kernels().distances(x, blocks.cols(), blocks.data(), from, to, out);
+}
+
+}  // namespace quarvel

@@ -1,0 +1,109 @@
+// Blocked nearest-centroid search: the same result as nearest_centroid, bit for bit, computed
+// for eight centroids at a time.
+//
+// The centroids are copied into blocks of eight, coordinate-major inside a block, so that the
+// squared distances of one point to the eight centroids of a block are accumulated side by
+// side in the lanes of one vector register. Each lane still sums its squared differences in
+// ascending coordinate order from 0, one rounding per operation, exactly as squared_distance
+// does. The square root is only taken where it can matter: every squared distance s whose
+// root is below the best distance so far has s < squared_bound(best), so a block none of
+// whose lanes is below that bound cannot hold a closer centroid and is passed over; in any
+// other block the lanes below the bound go through the scalar comparison of nearest_centroid
+// (root, then best > dist), in index order. Ties, NaN distances and the returned best are
+// therefore those of the scalar loop.
+#ifndef QUARVEL_KERNELS_CENTROID_BLOCKS_H
+#define QUARVEL_KERNELS_CENTROID_BLOCKS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "core/float_rows.h"
+
+namespace quarvel {
+
+constexpr std::size_t centroid_block_width = 8;
+
+// A transposed copy of a centroid table. Lanes past the last centroid hold NaN, so that
+// their distances never pass the bound test. Reusable: load() refills it without allocating
+// as long as the table keeps its shape.
+class centroid_blocks {
+ public:
+  centroid_blocks() = default;
+  explicit centroid_blocks(const float_rows& centroids) { load(centroids); }
+
+  void load(const float_rows& centroids);
+
+  std::size_t rows() const { return rows_; }
+  std::size_t cols() const { return cols_; }
+  // Block b: cols() groups of centroid_block_width floats, group t holding coordinate t of
+  // centroids b*8 .. b*8+7.
+  const float* data() const { return values_.data(); }
+
+ private:
+  std::vector<float> values_;
+  std::size_t rows_ = 0;
+  std::size_t cols_ = 0;
+};
+
+// A screen for the comparison best > sqrt(s): every float s that passes it has
+// s < squared_bound(best). The bound is the float just above best * best (rounded), at most
+// one step beyond the tightest such bound; it is 0 when best is not positive or is NaN, as
+// nothing passes then, and infinite when best * best overflows.
+inline float squared_bound(float best) {
+  if (!(best > 0.0f)) return 0.0f;
+  // best * best is exact in double; rounded to float it is g. sqrt(s) < best forces
+  // s < best * best exactly, and s < the float above g follows. Rounding g up by one step
+  // is an increment of its bits (float_max steps to infinity, infinity stays).
+  const float g = static_cast<float>(static_cast<double>(best) * static_cast<double>(best));
+  std::uint32_t bits;
+  std::memcpy(&bits, &g, sizeof bits);
+  if (bits < 0x7f800000u) ++bits;
+  float up;
+  std::memcpy(&up, &bits, sizeof up);
+  return up;
+}
+
+// nearest_centroid over a blocked table: INOUT best and the returned index keep the meaning
+// of the scalar version (centroid j replaces the current one only when strictly closer).
+// Adds blocks.rows() to count.
+int nearest_centroid(const float* x, const centroid_blocks& blocks, int chosen, float& best,
+                     distance_counter& count);
+
+// The same search for n consecutive points of a table of width blocks.cols(): for each
+// point i, chosen[i] and best[i] are INOUT as above. Counts nothing; the caller adds n * k.
+void nearest_centroids(const float* points, std::size_t n, const centroid_blocks& blocks,
+                       int* chosen, float* best);
+
+// distance(x, c_j) for every centroid j in [from, to), into out[0 .. to - from): the same
+// bits as the scalar distance. Counts nothing.
+void distances_from(const float* x, const centroid_blocks& blocks, std::size_t from, std::size_t to,
+                    float* out);
+
+// The kernels behind the functions above, by instruction set: "portable" (plain arrays of
+// lanes, for any compiler and processor), "sse2" and "avx2" (x86-64; "avx2" only where the
+// processor has it). The fastest available set is used; the others are reachable for the
+// tests that compare them with the scalar loops.
+struct block_kernels {
+  const char* name;
+  void (*nearest)(const float* points, std::size_t n, std::size_t d, const float* blocks,
+                  std::size_t k, int* chosen, float* best);
+  void (*distances)(const float* x, std::size_t d, const float* blocks, std::size_t from,
+                    std::size_t to, float* out);
+  // gathered_distances (core/gathered_blocks.h).
+  void (*gathered)(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                   const float* blocks, std::size_t to, float* out);
+  // gathered_nearest (core/gathered_blocks.h).
+  void (*gathered_nearest)(const float* points, const std::uint32_t* index, std::size_t n,
+                           std::size_t d, const float* blocks, std::size_t to, int* chosen);
+  // The bisector screen of core/bisector_blocks.h.
+  void (*crossed)(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+                  const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
+};
+const block_kernels* find_block_kernels(const char* name);  // nullptr when not available here
+const block_kernels& fastest_block_kernels();
+
+}  // namespace quarvel
+
+#endif
