@@ -11,7 +11,7 @@ export MAKEFLAGS += -j$(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= centroid_file
 
-.PHONY: layout setup deps install test demo docs check bench bench-quick bench-memory bench-deps bench-kernels golden clean sanitize valgrind fuzz
+.PHONY: layout tsan setup deps install test demo docs check bench bench-quick bench-memory bench-deps bench-kernels golden clean sanitize valgrind fuzz
 
 setup: demo
 
@@ -43,6 +43,10 @@ check: deps
 layout: deps
 	bash tools/layout/check_includes.sh
 	bash tools/layout/engine_smoke.sh
+
+# The engine's threaded passes under ThreadSanitizer (clang, LLVM's OpenMP with Archer).
+tsan:
+	bash tools/tsan/run.sh
 
 # The test suite against a build instrumented with AddressSanitizer and UBSan (.rlib-asan).
 sanitize: deps

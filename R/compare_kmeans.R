@@ -26,6 +26,9 @@
 #'   \code{\link{kmeans_algorithms}}); by default all built into this
 #'   installation. \code{"lloyd"} is added when missing.
 #' @param max_iter The maximum number of iterations of every run, at least 1.
+#' @param threads The number of threads of every run, or \code{NULL} for
+#'   \code{\link{quarvel_threads}()}; counts and partitions do not depend
+#'   on it.
 #' @param times How many times to run each algorithm; the elapsed time
 #'   reported is the median (the counts are the same every time).
 #'
@@ -54,7 +57,7 @@
 #' plot(cmp)
 #' @export
 compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "random", tol = 0,
-                           max_iter = 1000L, times = 1L) {
+                           max_iter = 1000L, times = 1L, threads = NULL) {
   available <- kmeans_algorithms()
   if (!is.character(algorithms) || length(algorithms) == 0L || anyNA(algorithms))
     stop_arg("`algorithms` must be a character vector of algorithm names, e.g. c(\"lloyd\", \"hamerly\"); see kmeans_algorithms().")
@@ -64,16 +67,17 @@ compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "rando
   x <- as_point_matrix(x)
   tol <- check_tol(tol)
   max_iter <- check_max_iter(max_iter)
+  threads <- resolve_threads(threads)
   if (!is_whole_number(times) || times < 1)
     stop_arg("`times` must be a single whole number >= 1 (got %s).", deparse_short(times))
   init_label <- if (!is.character(init)) "given matrix" else if (identical(init, "random") ||
     identical(init, "sequential")) init else paste0("file \"", init, "\"")
   start <- resolve_seeds(x, if (missing(k)) NULL else k, init)
   runs <- lapply(algorithms, function(a) {
-    run <- run_algorithm(a, x, start$seeds, tol, max_iter)
+    run <- run_algorithm(a, x, start$seeds, tol, max_iter, threads = threads)
     if (times > 1) {
       again <- vapply(seq_len(times - 1), function(i)
-        run_algorithm(a, x, start$seeds, tol, max_iter)$elapsed, numeric(1))
+        run_algorithm(a, x, start$seeds, tol, max_iter, threads = threads)$elapsed, numeric(1))
       run$elapsed <- stats::median(c(run$elapsed, again))
     }
     run

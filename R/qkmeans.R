@@ -46,6 +46,9 @@
 #' @param max_iter The maximum number of iterations, at least 1.
 #' @param verbose If \code{TRUE}, the routine's own console messages (such as
 #'   "Convergence at iteration: 6") are shown; by default they are hidden.
+#' @param threads The number of threads, or \code{NULL} (the default) for
+#'   \code{\link{quarvel_threads}()}: every processor the process may use.
+#'   The result does not depend on it, bit for bit.
 #'
 #' @return An object of class \code{"qkmeans"}, a list with components
 #'   \item{cluster}{integer vector: the cluster of every row of \code{x}
@@ -87,14 +90,15 @@
 #' qkmeans(iris[, 1:4], init = as.matrix(iris[c(1, 51, 101), 1:4]))$size
 #' @export
 qkmeans <- function(x, k, algorithm = "hamerly", init = "random", tol = 0, max_iter = 100L,
-                    verbose = FALSE) {
+                    verbose = FALSE, threads = NULL) {
   algorithm <- resolve_algorithm(algorithm, defaulted = missing(algorithm))
   x <- as_point_matrix(x)
   tol <- check_tol(tol)
   max_iter <- check_max_iter(max_iter)
   verbose <- check_flag(verbose, "verbose")
+  threads <- resolve_threads(threads)
   start <- resolve_seeds(x, if (missing(k)) NULL else k, init)
-  run <- run_algorithm(algorithm, x, start$seeds, tol, max_iter)
+  run <- run_algorithm(algorithm, x, start$seeds, tol, max_iter, threads = threads)
   if (verbose && run$converged && algorithm != "ball")
     cat(sprintf("Convergence at iteration: %d\n", run$iterations))
   fit <- new_qkmeans(x, run, algorithm)

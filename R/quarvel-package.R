@@ -21,5 +21,4 @@
 #' @importFrom Rcpp evalCpp
 #' @importFrom stats fitted predict
 #' @importFrom graphics plot
-#' @importFrom utils capture.output
 "_PACKAGE"

@@ -31,7 +31,6 @@ struct annulus_search : no_search_tables {
         norm_of_(run.k),
         origin_(1, static_cast<long long>(run.d)),
         sorted_(static_cast<long long>(run.k), static_cast<long long>(run.d)),
-        dist_(run.k),
         position_(run.k) {
     for (std::size_t i = 0; i < run.n; ++i)
       point_norm_[i] = distance(run.points.row(i), origin_.row(0), run.d);
@@ -53,30 +52,31 @@ struct annulus_search : no_search_tables {
 
   // Any centroid closer to x than r = max(u, l) has a norm above |x| - r; the scan has no
   // upper cut-off and visits every centroid after that point in the list.
-  int search(bound_run& run, std::size_t i, int a, float& u, float& l) {
+  int search(const bound_run& run, search_lane& lane, std::size_t i, int a, float& u, float& l) {
     // A single cluster has no second-closest centroid (index 1 names none).
     if (run.k == 1) return a;
     const float* x = run.points.row(i);
     // b(i) may be the own label (it starts at 1 for every point): the same distance is then
     // computed twice and counted twice.
     l = distance(x, run.centroids.row(second_[i]), run.d);
-    ++run.distance_count;
+    ++lane.count;
     const float r = u > l ? u : l;
     const std::size_t from = first_key_not_below(norms_.data(), norms_.data() + run.k,
                                                  point_norm_[i] - r, static_cast<int>(run.k));
     // The tail of the list is contiguous in sorted_blocks_, so its distances come in one
     // sweep (same bits as distance()); a's own is computed there but neither used nor counted.
-    if (from < run.k) distances_from(x, sorted_blocks_, from, run.k, dist_.data());
+    float* dist = lane.dist.data();
+    if (from < run.k) distances_from(x, sorted_blocks_, from, run.k, dist);
     // Every centroid of the tail but a is visited and counted; only a distance below u or l
     // can change anything, and u and l move only at such a one, so the others are skipped.
     const std::size_t own_position = position_[static_cast<std::size_t>(a)];
-    run.distance_count += run.k - from - (own_position >= from ? 1 : 0);
+    lane.count += run.k - from - (own_position >= from ? 1 : 0);
     int best = a;
-    for (std::size_t p = next_below(dist_.data(), u, l, 0, run.k - from) + from; p < run.k;
-         p = next_below(dist_.data(), u, l, p + 1 - from, run.k - from) + from) {
+    for (std::size_t p = next_below(dist, u, l, 0, run.k - from) + from; p < run.k;
+         p = next_below(dist, u, l, p + 1 - from, run.k - from) + from) {
       const int j = order_key_index(norms_[p]);
       if (j == a) continue;
-      const float dj = dist_[p - from];
+      const float dj = dist[p - from];
       switch (offer_candidate(dj, u, l)) {
         case candidate::nearest:
           second_[i] = static_cast<std::uint16_t>(best);
@@ -100,7 +100,6 @@ struct annulus_search : no_search_tables {
   float_rows origin_;                  // a norm is the distance to this zero row
   float_rows sorted_;                  // the centroids in the order of norms_
   centroid_blocks sorted_blocks_;      // sorted_, transposed; reloaded, not reallocated
-  std::vector<float> dist_;            // one point's distances to a tail of sorted_
   std::vector<std::size_t> position_;  // where each centroid sits in norms_
 };
 

@@ -13,7 +13,9 @@
 //   void update_bounds(const bound_run&);           loosens the bounds by the movements
 //
 // assign() hands every point, in point order and once its label is final, to add_member, so
-// that the member sums come out as accumulate_sums would give them. update_bounds() may
+// that the member sums come out as accumulate_sums would give them; with run.threads > 1 it
+// splits the points over threads (each counting in its own lane) and ends with
+// run.sum_members() instead. update_bounds() may
 // leave the loosening to the next assign(), which meets every point anyway: run.movement
 // keeps its values until then.
 //
@@ -32,7 +34,9 @@
 #include "core/centroid_pairs.h"
 #include "core/float_rows.h"
 #include "core/row_add.h"
+#include "core/member_sums.h"
 #include "core/memory_guard.h"
+#include "core/parallel.h"
 #include "core/steps.h"
 #include "engine/drivers.h"
 
@@ -40,6 +44,13 @@ namespace quarvel {
 
 // The k of an algorithm with no limit of its own beyond the table sizes.
 constexpr long long no_cluster_limit = std::numeric_limits<int>::max();
+
+// What one thread of an assignment pass owns: the distances it evaluated (added to the run's
+// count as an integer after the pass) and scratch for one point's distances to k centroids.
+struct search_lane {
+  distance_counter count = 0;
+  std::vector<float> dist;
+};
 
 // The tables every bound-based run holds, created once per call.
 struct bound_run {
@@ -65,6 +76,28 @@ struct bound_run {
   std::vector<float> gap;        // s(c): half the distance to the nearest other centroid
   centroid_blocks pair_blocks;   // transposed centroids for the pair pass, reused
   distance_counter distance_count = 0;
+  // Threads of the assignment pass; with more than one, the members join their sums after
+  // the pass, grouped by cluster in point order (core/member_sums.h), not during it.
+  int threads = 1;
+  std::vector<search_lane> lanes;
+  member_sums grouped;
+
+  void set_threads(int requested) {
+    threads = threads_for(requested, n);
+    lanes.resize(static_cast<std::size_t>(threads));
+    for (search_lane& lane : lanes) lane.dist.assign(k, 0.0f);
+  }
+
+  // After a pass: every lane's count into the run's.
+  void collect_counts() {
+    for (search_lane& lane : lanes) {
+      distance_count += lane.count;
+      lane.count = 0;
+    }
+  }
+
+  // After a threaded pass: the sums and counts the members would have given in point order.
+  void sum_members() { grouped.accumulate(points, labels, new_centroids, &counts, threads); }
 
   // Point i joins the sum and count of cluster a (both cleared before the pass).
   void add_member(std::size_t i, int a) {
@@ -98,12 +131,13 @@ run_result run_bound_kmeans(const char*, const point_view& view, const float_row
 
   run_result out;
   bound_run run(points, static_cast<int>(seeds.rows()));
+  run.set_threads(options.threads);
   Algorithm algorithm(run);
   int iteration = 0;
 
   run.centroids = seeds;
   // Sets no bound: every upper bound stays at the largest float, so the first pass tightens.
-  first_assignment(points, run.centroids, run.labels, run.distance_count);
+  first_assignment(points, run.centroids, run.labels, run.distance_count, run.threads);
 
   while (max_iter > 0) {
     ++iteration;

@@ -49,9 +49,11 @@ inline candidate offer_candidate(float delta, float& u, float& l) {
 //   static std::vector<table_size> tables(n, k, d);       what it will allocate
 //   explicit Search(const bound_run&);
 //   void pair(...); void prepare(const bound_run&);       (see bound_driver.h)
-//   int search(bound_run&, std::size_t i, int a, float& u, float& l);
+//   int search(const bound_run&, search_lane&, std::size_t i, int a, float& u, float& l);
 //
-// search() gets the exact own distance in u and returns the new label, with u and l updated.
+// search() gets the exact own distance in u and returns the new label, with u and l updated;
+// it counts its distances in the lane and writes nothing shared but tables of point i, so
+// points can be searched on several threads at once.
 template <class Search>
 class single_bound {
  public:
@@ -70,10 +72,16 @@ class single_bound {
   void prepare(const bound_run& run) { search_.prepare(run); }
 
   void assign(bound_run& run) {
-    if (loosen_)
+    if (run.threads > 1) {
+      if (loosen_)
+        assign_threaded<true>(run);
+      else
+        assign_threaded<false>(run);
+    } else if (loosen_) {
       assign_pass<true>(run);
-    else
+    } else {
       assign_pass<false>(run);
+    }
     loosen_ = false;
   }
 
@@ -91,10 +99,33 @@ class single_bound {
   // pass is a plain loop over a list, where a single loop would mispredict its two tests for
   // a good share of the points. Every point meets the same arithmetic in the same order as
   // in one loop; the searches of a block, which do not depend on one another, still run in
-  // point order, and the members join their sums in point order after the block.
+  // point order, and on one thread the members join their sums in point order after the
+  // block.
   template <bool Loosen>
   void assign_pass(bound_run& run) {
-    constexpr std::size_t block = 256;
+    for (std::size_t start = 0; start < run.n; start += parallel_block) {
+      assign_block<Loosen>(run, run.lanes[0], start);
+      const std::size_t end = run.n - start < parallel_block ? run.n : start + parallel_block;
+      for (std::size_t i = start; i < end; ++i) run.add_member(i, run.labels[i]);
+    }
+    run.collect_counts();
+  }
+
+  // The blocks on several threads (each point's work depends on that point alone), then the
+  // sums in point order.
+  template <bool Loosen>
+  void assign_threaded(bound_run& run) {
+    const std::size_t blocks = (run.n + parallel_block - 1) / parallel_block;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(run.threads)
+    for (std::size_t b = 0; b < blocks; ++b)
+      assign_block<Loosen>(run, run.lanes[static_cast<std::size_t>(thread_number())], b * parallel_block);
+    run.collect_counts();
+    run.sum_members();
+  }
+
+  template <bool Loosen>
+  void assign_block(bound_run& run, search_lane& lane, std::size_t start) {
+    constexpr std::size_t block = parallel_block;
     std::uint32_t tighten[block], look[block];
     float floor[block];
     const float* movement = run.movement.data();
@@ -102,41 +133,38 @@ class single_bound {
     int* labels = run.labels.data();
     float* upper = upper_.data();
     float* lower = lower_.data();
-    for (std::size_t start = 0; start < run.n; start += block) {
-      const std::size_t m = run.n - start < block ? run.n - start : block;
-      std::size_t n_tighten = 0;
-      for (std::size_t b = 0; b < m; ++b) {
-        const std::size_t i = start + b;
-        const int a = labels[i];
-        float u = upper[i];
-        float l = lower[i];
-        if (Loosen) {
-          u += movement[static_cast<std::size_t>(a)];
-          l -= a == big_.r ? big_.max2 : big_.max1;
-          upper[i] = u;
-          lower[i] = l;
-        }
-        const float s = gap[static_cast<std::size_t>(a)];
-        const float g = l > s ? l : s;
-        floor[b] = g;
-        tighten[n_tighten] = static_cast<std::uint32_t>(b);
-        n_tighten += g >= u ? 0 : 1;
-      }
-      std::size_t n_look = 0;
-      for (std::size_t p = 0; p < n_tighten; ++p) {
-        const std::size_t b = tighten[p];
-        const std::size_t i = start + b;
-        const float u = distance(run.points.row(i), run.centroids.row(static_cast<std::size_t>(labels[i])), run.d);
+    const std::size_t m = run.n - start < block ? run.n - start : block;
+    std::size_t n_tighten = 0;
+    for (std::size_t b = 0; b < m; ++b) {
+      const std::size_t i = start + b;
+      const int a = labels[i];
+      float u = upper[i];
+      float l = lower[i];
+      if (Loosen) {
+        u += movement[static_cast<std::size_t>(a)];
+        l -= a == big_.r ? big_.max2 : big_.max1;
         upper[i] = u;
-        look[n_look] = static_cast<std::uint32_t>(b);
-        n_look += floor[b] >= u ? 0 : 1;
+        lower[i] = l;
       }
-      run.distance_count += n_tighten;
-      for (std::size_t p = 0; p < n_look; ++p) {
-        const std::size_t i = start + look[p];
-        labels[i] = search_.search(run, i, labels[i], upper[i], lower[i]);
-      }
-      for (std::size_t i = start; i < start + m; ++i) run.add_member(i, labels[i]);
+      const float s = gap[static_cast<std::size_t>(a)];
+      const float g = l > s ? l : s;
+      floor[b] = g;
+      tighten[n_tighten] = static_cast<std::uint32_t>(b);
+      n_tighten += g >= u ? 0 : 1;
+    }
+    std::size_t n_look = 0;
+    for (std::size_t p = 0; p < n_tighten; ++p) {
+      const std::size_t b = tighten[p];
+      const std::size_t i = start + b;
+      const float u = distance(run.points.row(i), run.centroids.row(static_cast<std::size_t>(labels[i])), run.d);
+      upper[i] = u;
+      look[n_look] = static_cast<std::uint32_t>(b);
+      n_look += floor[b] >= u ? 0 : 1;
+    }
+    lane.count += n_tighten;
+    for (std::size_t p = 0; p < n_look; ++p) {
+      const std::size_t i = start + look[p];
+      labels[i] = search_.search(run, lane, i, labels[i], upper[i], lower[i]);
     }
   }
 

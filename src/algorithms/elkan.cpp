@@ -38,10 +38,16 @@ class elkan_bounds {
   void prepare(const bound_run&) { std::fill(stale_.begin(), stale_.end(), true); }
 
   void assign(bound_run& run) {
-    if (loosen_)
+    if (run.threads > 1) {
+      if (loosen_)
+        assign_threaded<true>(run);
+      else
+        assign_threaded<false>(run);
+    } else if (loosen_) {
       assign_pass<true>(run);
-    else
+    } else {
       assign_pass<false>(run);
+    }
     loosen_ = false;
   }
 
@@ -53,6 +59,30 @@ class elkan_bounds {
   template <bool Loosen>
   void assign_pass(bound_run& run) {
     for (std::size_t i = 0; i < run.n; ++i) {
+      visit<Loosen>(run, run.lanes[0], i);
+      run.add_member(i, run.labels[i]);
+    }
+    run.collect_counts();
+  }
+
+  // Blocks of points on several threads: a point's bounds, flag and label are its own, and
+  // the blocks start at multiples of 64, so no two threads share a word of the flags.
+  template <bool Loosen>
+  void assign_threaded(bound_run& run) {
+    const std::size_t blocks = (run.n + parallel_block - 1) / parallel_block;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(run.threads)
+    for (std::size_t b = 0; b < blocks; ++b) {
+      search_lane& lane = run.lanes[static_cast<std::size_t>(thread_number())];
+      const std::size_t end = std::min(run.n, (b + 1) * parallel_block);
+      for (std::size_t i = b * parallel_block; i < end; ++i) visit<Loosen>(run, lane, i);
+    }
+    run.collect_counts();
+    run.sum_members();
+  }
+
+  template <bool Loosen>
+  void visit(bound_run& run, search_lane& lane, std::size_t i) {
+    {
       // The own cluster a is skipped as a candidate; the half-distance test follows the
       // point: once it has moved to j, half[j'] >= u only rules out j' through j's row
       // (with a's row a closer centroid could be skipped, and the result would not be
@@ -65,12 +95,11 @@ class elkan_bounds {
         u += run.movement[own];
         subtract_each(l, run.movement.data(), run.k);
       }
-      if (!(run.gap[own] >= u)) search(run, i, own, u, l);
-      run.add_member(i, run.labels[i]);
+      if (!(run.gap[own] >= u)) search(run, lane, i, own, u, l);
     }
   }
 
-  void search(bound_run& run, std::size_t i, std::size_t own, float& u, float* l) {
+  void search(bound_run& run, search_lane& lane, std::size_t i, std::size_t own, float& u, float* l) {
     const float* x = run.points.row(i);
     const float* half = half_dist_.row(own);
     // u and half change only at a candidate that survives, so scanning ahead for the next
@@ -82,14 +111,14 @@ class elkan_bounds {
         // The flag is cleared only when a candidate survives the tightened bound, so
         // a point can compute (and count) its own distance twice in one pass.
         const float da = distance(x, run.centroids.row(own), run.d);
-        ++run.distance_count;
+        ++lane.count;
         l[own] = da;
         u = da;
         if (l[j] >= da || half[j] >= da) continue;
         stale_[i] = false;
       }
       const float dj = distance(x, run.centroids.row(j), run.d);
-      ++run.distance_count;
+      ++lane.count;
       l[j] = dj;
       if (u > dj) {
         u = dj;

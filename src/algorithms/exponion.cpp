@@ -21,7 +21,6 @@ struct exponion_search {
       : k_(run.k),
         lists_(checked_table_size(static_cast<long long>(run.k), static_cast<long long>(run.k))),
         sorted_in_(run.k, 0),
-        dist_(run.k),
         row_(run.k) {
     for (std::size_t c = 0; c < k_; ++c)
       for (std::size_t j = 0; j < k_; ++j) list(c)[j] = make_order_key(0.0f, static_cast<int>(j));
@@ -29,13 +28,19 @@ struct exponion_search {
 
   void pair(std::size_t, std::size_t, float, float) {}
 
-  // A list is sorted only in an iteration whose search reads it.
-  void prepare(const bound_run&) { ++iteration_; }
+  // A list is sorted only in an iteration whose search reads it. Points searched on several
+  // threads would race to sort the same list, so every list is sorted here instead: a list's
+  // order is the same whenever it is sorted, and sorting counts no distance.
+  void prepare(const bound_run& run) {
+    ++iteration_;
+    if (run.threads > 1)
+      for (std::size_t c = 0; c < k_; ++c) sort_list(run, c);
+  }
 
   // A centroid nearer to x than u lies within 2u of a. The extra 2 s(a) takes in a's nearest
   // other centroid c, and every centroid beyond the radius is farther from x than
   // u + 2 s(a) >= d(x, c), so skipping them leaves the lower bound valid.
-  int search(bound_run& run, std::size_t i, int a, float& u, float& l) {
+  int search(const bound_run& run, search_lane& lane, std::size_t i, int a, float& u, float& l) {
     const float s = run.gap[static_cast<std::size_t>(a)];
     const float radius = (s + s) + (u + u);
     if (sorted_in_[static_cast<std::size_t>(a)] != iteration_) sort_list(run, static_cast<std::size_t>(a));
@@ -46,14 +51,15 @@ struct exponion_search {
     // pair pass has just loaded (same bits as distance()); the extra distances are not used
     // and not counted.
     const bool sweep = end * full_sweep_ratio >= k_;
-    if (sweep) distances_from(x, run.pair_blocks, 0, k_, dist_.data());
+    float* dist = lane.dist.data();
+    if (sweep) distances_from(x, run.pair_blocks, 0, k_, dist);
     int best = a;
     for (std::size_t p = 0; p < end; ++p) {
       const int j = order_key_index(near[p]);
       if (j == a) continue;
-      const float dj = sweep ? dist_[static_cast<std::size_t>(j)]
+      const float dj = sweep ? dist[static_cast<std::size_t>(j)]
                              : distance(x, run.centroids.row(static_cast<std::size_t>(j)), run.d);
-      ++run.distance_count;
+      ++lane.count;
       if (offer_candidate(dj, u, l) == candidate::nearest) best = j;
     }
     return best;
@@ -77,7 +83,6 @@ struct exponion_search {
   std::vector<order_key> lists_;    // k lists of k (distance, index) keys, list c sorted from c
   std::vector<int> sorted_in_;      // the iteration each list was last sorted in
   int iteration_ = 0;
-  std::vector<float> dist_;         // one point's distances to every centroid
   std::vector<float> row_;          // one centroid's distances to every centroid
   // The sweep pays once the ball holds about an eighth of the centroids or more: a blocked
   // distance costs a fraction of a scalar one (measured on 2-, 16- and 8-d data).

@@ -15,29 +15,26 @@ struct hamerly_search : no_search_tables {
     return {table_of<float>(k)};  // the distances of one point to every centroid
   }
 
-  explicit hamerly_search(const bound_run& run) : dist_(run.k) {}
+  explicit hamerly_search(const bound_run&) {}
 
   // Every other centroid in index order. l is not reset first: a point that stays keeps
   // the smaller of its old lower bound and the distances met. The pair pass has just
   // loaded run.pair_blocks with the centroids in force, so the distances come from there
   // in one sweep (same bits as distance()); the distance to a itself is computed and
   // thrown away, which is why it is not counted.
-  int search(bound_run& run, std::size_t i, int a, float& u, float& l) {
-    distances_from(run.points.row(i), run.pair_blocks, 0, run.k, dist_.data());
+  int search(const bound_run& run, search_lane& lane, std::size_t i, int a, float& u, float& l) {
+    distances_from(run.points.row(i), run.pair_blocks, 0, run.k, lane.dist.data());
     // Only a distance below u or l can change anything; u and l move only at such a one.
     int best = a;
-    const float* dist = dist_.data();
+    const float* dist = lane.dist.data();
     for (std::size_t j = next_below(dist, u, l, 0, run.k); j < run.k;
          j = next_below(dist, u, l, j + 1, run.k)) {
       if (static_cast<int>(j) == a) continue;
       if (offer_candidate(dist[j], u, l) == candidate::nearest) best = static_cast<int>(j);
     }
-    run.distance_count += run.k - 1;
+    lane.count += run.k - 1;
     return best;
   }
-
- private:
-  std::vector<float> dist_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Lloyd k-means: move every centroid to the mean of its members, then reassign every point
 // by brute force. No pruning; the baseline the accelerated drivers are measured against.
 #include "core/assign.h"
+#include "core/member_sums.h"
 #include "core/memory_guard.h"
 #include "core/steps.h"
 #include "engine/drivers.h"
@@ -31,14 +32,16 @@ run_result run_lloyd(const char*, const point_view& view, const float_rows& seed
   std::vector<int> counts(k);
   std::vector<float> shift(k);
   centroid_blocks blocks;
+  member_sums sums;
   distance_counter distance_count = 0;
   int iteration = 0;
+  const int threads = options.threads;
 
-  assign_points(points, centroids, k, labels, stats, distance_count, blocks);
+  assign_points(points, centroids, k, labels, stats, distance_count, blocks, threads);
 
   while (max_iter > 0) {
     ++iteration;
-    accumulate_sums(points, labels, new_centroids);
+    sums.accumulate(points, labels, new_centroids, nullptr, threads);
     counts_from_stats(stats, counts);
     divide_by_counts(new_centroids, counts, options.keep_table(centroids));
     note_empty_clusters(counts, out.emptied);
@@ -50,7 +53,7 @@ run_result run_lloyd(const char*, const point_view& view, const float_rows& seed
       out.converged = true;
       break;
     }
-    assign_points(points, new_centroids, k, labels, stats, distance_count, blocks);
+    assign_points(points, new_centroids, k, labels, stats, distance_count, blocks, threads);
     centroids = new_centroids;
     clear_rows(new_centroids);
     if (iteration == max_iter) break;

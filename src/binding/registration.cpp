@@ -5,6 +5,7 @@
 #include "binding/routines.h"
 #include "binding/test/test_routines.h"
 #include "core/console.h"
+#include "core/thread_budget.h"
 #include "binding/unwind_guard.h"
 
 // Arguments are converted last first, so that with several bad arguments the error names
@@ -62,6 +63,7 @@ void register_routines(DllInfo* dll) {
   R_registerRoutines(dll, NULL, CallEntries, NULL, NULL);
   R_useDynamicSymbols(dll, FALSE);
   set_console(&Rcpp::Rcout);
+  watch_forks();
 }
 
 }  // namespace quarvel

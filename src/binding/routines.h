@@ -31,9 +31,12 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
 // Internal entries for the R functions of the package, registered but not exported.
 // X(symbol, number of arguments).
 #define QUARVEL_INTERNAL_ROUTINES(X) \
-  X(quarvel_run, 6)
+  X(quarvel_run, 6)                  \
+  X(quarvel_threads_available, 0)
 
 extern "C" SEXP quarvel_run(SEXP data, SEXP centroids, SEXP algorithm, SEXP tol, SEXP max_iter,
                             SEXP options);
+// The threads a run may use here (core/thread_budget.h), as an integer.
+extern "C" SEXP quarvel_threads_available();
 
 #endif

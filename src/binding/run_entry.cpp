@@ -9,6 +9,7 @@
 #include "binding/result_list.h"
 #include "binding/routines.h"
 #include "binding/unwind_guard.h"
+#include "core/thread_budget.h"
 #include "engine/engine.h"
 
 namespace quarvel {
@@ -95,5 +96,11 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
       Rcpp::Named("distance_calculations") = static_cast<double>(result.distance_count),
       Rcpp::Named("converged") = result.converged, Rcpp::Named("stopped") = result.stopped,
       Rcpp::Named("emptied") = Rcpp::wrap(emptied));
+  END_RCPP
+}
+
+extern "C" SEXP quarvel_threads_available() {
+  BEGIN_RCPP
+  return Rcpp::wrap(quarvel::available_threads());
   END_RCPP
 }

@@ -1,6 +1,9 @@
 #include "core/assign.h"
 
 #include <stdexcept>
+#include <vector>
+
+#include "core/parallel.h"
 
 namespace quarvel {
 
@@ -10,9 +13,72 @@ namespace {
 const std::size_t chunk = 256;
 }  // namespace
 
+namespace {
+
+// The threaded assign_points: every range of points searched on its own thread, with member
+// counts per thread as integers and radii as maxima, which merge exactly (a float count is
+// exact below 2^24, so larger runs stay on one thread). A point with no centroid strictly
+// closer than the largest float takes the previous point's label, across ranges too: a pass
+// that meets one is done again on one thread. Returns false in that case.
+bool assign_points_threaded(const float_rows& points, const centroid_blocks& blocks, int k,
+                            labels_t& labels, float_rows& stats, int threads) {
+  const std::size_t n = points.rows(), d = points.cols(), kk = static_cast<std::size_t>(k);
+  std::vector<int> member_count(static_cast<std::size_t>(threads) * kk, 0);
+  std::vector<float> radius(static_cast<std::size_t>(threads) * kk, 0.0f);
+  bool missing = false;
+#pragma omp parallel num_threads(threads) reduction(|| : missing)
+  {
+    const std::size_t t = static_cast<std::size_t>(thread_number());
+    int* my_count = member_count.data() + t * kk;
+    float* my_radius = radius.data() + t * kk;
+    int found[chunk];
+    float best[chunk];
+#pragma omp for schedule(static)
+    for (std::size_t start = 0; start < n; start += chunk) {
+      const std::size_t m = n - start < chunk ? n - start : chunk;
+      for (std::size_t i = 0; i < m; ++i) {
+        found[i] = -1;
+        best[i] = float_max;
+      }
+      nearest_centroids(points.data() + start * d, m, blocks, found, best);
+      for (std::size_t i = 0; i < m; ++i) {
+        const int c = found[i];
+        if (c < 0) {
+          missing = true;
+          continue;
+        }
+        labels[start + i] = c;
+        ++my_count[c];
+        if (best[i] > my_radius[c]) my_radius[c] = best[i];
+      }
+    }
+  }
+  if (missing) return false;
+  for (std::size_t t = 0; t < static_cast<std::size_t>(threads); ++t) {
+    for (std::size_t c = 0; c < kk; ++c) {
+      float* s = stats.row(c);
+      s[0] += static_cast<float>(member_count[t * kk + c]);
+      if (radius[t * kk + c] > s[1]) s[1] = radius[t * kk + c];
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void assign_points(const float_rows& points, const float_rows& centroids, int k, labels_t& labels,
-                   float_rows& stats, distance_counter& count, centroid_blocks& scratch) {
+                   float_rows& stats, distance_counter& count, centroid_blocks& scratch,
+                   int threads) {
   if (k < 0) throw std::length_error("cannot create std::vector larger than max_size()");
+  const int t_count = points.rows() < (std::size_t{1} << 24) ? threads_for(threads, points.rows()) : 1;
+  if (t_count > 1) {
+    clear_rows(stats);
+    scratch.load(centroids);
+    if (assign_points_threaded(points, scratch, k, labels, stats, t_count)) {
+      count += static_cast<distance_counter>(points.rows()) * centroids.rows();
+      return;
+    }
+  }
   for (auto& a : labels) a = 0;
   clear_rows(stats);
   scratch.load(centroids);
@@ -46,11 +112,13 @@ void assign_points(const float_rows& points, const float_rows& centroids, int k,
 }
 
 void first_assignment(const float_rows& points, const float_rows& centroids, labels_t& labels,
-                      distance_counter& count) {
+                      distance_counter& count, int threads) {
   const centroid_blocks blocks(centroids);
   const std::size_t n = points.rows(), d = points.cols();
-  float best[chunk];
+  // Every point on its own: a point with no closer centroid keeps label 0.
+#pragma omp parallel for schedule(static) num_threads(threads_for(threads, n))
   for (std::size_t start = 0; start < n; start += chunk) {
+    float best[chunk];
     const std::size_t m = n - start < chunk ? n - start : chunk;
     for (std::size_t i = 0; i < m; ++i) {
       labels[start + i] = 0;

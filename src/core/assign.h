@@ -36,8 +36,11 @@ inline int nearest_centroid(const float* x, const float_rows& centroids, int cho
 // IN points, centroids; OUT labels, stats; INOUT count; scratch is reloaded from centroids:
 // a driver that assigns every iteration keeps one and passes it, so that nothing is
 // allocated inside its loop (the form without scratch allocates one per call).
+// threads: ranges of points searched side by side, with the same labels, statistics and
+// count as on one thread.
 void assign_points(const float_rows& points, const float_rows& centroids, int k, labels_t& labels,
-                   float_rows& stats, distance_counter& count, centroid_blocks& scratch);
+                   float_rows& stats, distance_counter& count, centroid_blocks& scratch,
+                   int threads = 1);
 void assign_points(const float_rows& points, const float_rows& centroids, int k, labels_t& labels,
                    float_rows& stats, distance_counter& count);
 
@@ -45,7 +48,7 @@ void assign_points(const float_rows& points, const float_rows& centroids, int k,
 // for every point and no statistics. Adds n * k to count.
 // IN points, centroids; OUT labels; INOUT count.
 void first_assignment(const float_rows& points, const float_rows& centroids, labels_t& labels,
-                      distance_counter& count);
+                      distance_counter& count, int threads = 1);
 
 }  // namespace quarvel
 

@@ -3,6 +3,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/thread_budget.h"
 #include "engine/drivers.h"
 
 namespace quarvel {
@@ -47,6 +48,11 @@ run_result run_kmeans(algorithm_id id, const point_view& points, const float_row
   const int k = static_cast<int>(seeds.rows());
   check_run(id, points.n, k, points.d);
   const driver& drv = driver_of(id);
+  if (in_forked_child() && options.threads > 1) {
+    run_options one = options;
+    one.threads = 1;
+    return drv.run(drv.title, points, seeds, one);
+  }
   return drv.run(drv.title, points, seeds, options);
 }
 

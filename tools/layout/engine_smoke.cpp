@@ -1,39 +1,63 @@
-// The engine without R: every algorithm on a small fixed data set from the same seeds, built
-// from the core sources alone (no R or Rcpp header on the include path). All must agree on
-// the partition of these well-separated groups and report their counts.
+// The engine without R: every algorithm on fixed data from the same seeds, built from the
+// core sources alone (no R or Rcpp header on the include path), on 1 to 4 threads. The
+// groups are well separated, so all algorithms must reach one partition; every thread count
+// must give the same bits (labels, centroids, iterations, distance count).
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "engine/engine.h"
 
+namespace {
+
+bool same_run(const quarvel::run_result& a, const quarvel::run_result& b) {
+  return a.labels == b.labels && a.iterations == b.iterations &&
+         a.distance_count == b.distance_count && a.converged == b.converged &&
+         a.centroids.rows() == b.centroids.rows() &&
+         std::memcmp(a.centroids.data(), b.centroids.data(),
+                     sizeof(float) * a.centroids.rows() * a.centroids.cols()) == 0;
+}
+
+}  // namespace
+
 int main() {
   using namespace quarvel;
-  const std::size_t n = 60, d = 2;
+  const std::size_t n = 3000, d = 3, k = 6;
   std::vector<double> values(n * d);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double group = static_cast<double>(i % 3) * 10.0;
-    values[i] = group + static_cast<double>(i % 7) * 0.1;          // column 0
-    values[i + n] = group - static_cast<double>(i % 5) * 0.1;      // column 1
-  }
+  unsigned state = 12345u;
+  auto noise = [&] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<double>((state >> 8) % 1000) / 1000.0;
+  };
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < d; ++j)
+      values[i + j * n] = static_cast<double>((i % k) * 10 + j) + 12.0 * noise();
   const point_view points{values.data(), n, d};
-  float_rows seeds(3, 2);
-  for (std::size_t c = 0; c < 3; ++c)
+  float_rows seeds(k, d);
+  for (std::size_t c = 0; c < k; ++c)
     for (std::size_t j = 0; j < d; ++j) seeds(c, j) = points.at(c, j);
-  run_options options;
-  options.max_iter = 100;
 
-  int failures = 0;
+  int passed = 0, failed = 0;
   labels_t reference;
   for (const char* name : {"lloyd", "elkan", "hamerly", "annulus", "exponion", "tolva", "ball"}) {
     algorithm_id id;
-    if (!algorithm_from_name(name, id)) { std::printf("unknown %s\n", name); return 1; }
-    const run_result r = run_kmeans(id, points, seeds, options);
-    if (reference.empty()) reference = r.labels;
-    const bool same = r.labels == reference && r.converged;
-    failures += same ? 0 : 1;
-    std::printf("%-9s iterations %d, distances %llu, converged %d, same partition %d\n", name,
-                r.iterations, static_cast<unsigned long long>(r.distance_count), r.converged, same);
+    if (!algorithm_from_name(name, id)) {
+      std::printf("unknown %s\n", name);
+      return 1;
+    }
+    run_options options;
+    options.max_iter = 100;
+    const run_result one = run_kmeans(id, points, seeds, options);
+    if (reference.empty()) reference = one.labels;
+    bool ok = one.labels == reference && one.converged;
+    for (int t = 2; t <= 4; ++t) {
+      options.threads = t;
+      ok = ok && same_run(run_kmeans(id, points, seeds, options), one);
+    }
+    (ok ? passed : failed)++;
+    std::printf("%-9s iterations %d, distances %llu, converged %d, same on 1-4 threads %d\n", name,
+                one.iterations, static_cast<unsigned long long>(one.distance_count), one.converged, ok);
   }
-  std::printf("%d passed, %d failed\n", 7 - failures, failures);
-  return failures == 0 ? 0 : 1;
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed == 0 ? 0 : 1;
 }
