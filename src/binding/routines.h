@@ -49,4 +49,11 @@ QUARVEL_ROUTINES(QUARVEL_DECLARE_DRIVER)
   X(quarvel_test_order_keys, 3)           \
   X(quarvel_test_crossed_kernels, 6)
 
+// Internal entry points of the R code, registered but not exported. X(symbol, arguments).
+#define QUARVEL_INTERNAL_ROUTINES(X) \
+  X(quarvel_kmeans_pp, 2)
+
+// k-means++ rows of a double matrix with R's generator (binding/kmeans_pp_entry.cpp).
+extern "C" SEXP quarvel_kmeans_pp(SEXP points, SEXP k);
+
 #endif
