@@ -170,7 +170,8 @@ qkmeans <- function(x, centers, algorithm = "hamerly", init = "kmeans++", tol = 
   init_arg <- "init"
   if (missing(centers)) {
     centers <- NULL
-  } else if (!is.null(dim(centers)) || (is.numeric(centers) && length(centers) > 1L)) {
+  } else if (k_arg == "centers" &&
+             (!is.null(dim(centers)) || (is.numeric(centers) && length(centers) > 1L))) {
     # A table of starting centres, as stats::kmeans takes it (a vector: one per value).
     if (!missing(init))
       stop_arg("`%s` is a matrix of starting centres, so `init` must be left out.", k_arg)

@@ -74,6 +74,7 @@ random_rows <- function(x, k, k_arg = "k") {
 # rows picked, all distinct points. The core returns fewer than k rows when x holds fewer
 # than k distinct points.
 kmeans_pp_rows <- function(x, k, k_arg = "k") {
+  if (!is.double(x)) storage.mode(x) <- "double"
   rows <- .Call("quarvel_kmeans_pp", x, as.integer(k), PACKAGE = "quarvel")
   if (length(rows) < k) stop_too_few_distinct(k, length(rows), k_arg)
   rows
