@@ -19,8 +19,11 @@ compare_kmeans(
 per row; a numeric vector is taken as one column. Missing, NaN and
 infinite values are not allowed.}
 
-\item{k}{The number of clusters, the former name of \code{centers} (kept
-so that \code{qkmeans(x, k = 3)} still works); give one or the other.}
+\item{k}{The number of clusters, a whole number between 1 and
+\code{nrow(x)}; may be left out when \code{init} is a matrix: one
+cluster per row of \code{init}. In \code{qkmeans()} it is the former
+name of \code{centers}, kept so that \code{qkmeans(x, k = 3)} still
+works; give one or the other.}
 
 \item{algorithms}{The algorithms to compare (see
 \code{\link{kmeans_algorithms}}); by default all built into this
@@ -28,8 +31,8 @@ installation. \code{"lloyd"} is added when missing.}
 
 \item{init}{Starting centroids: \code{"kmeans++"} (the default),
 \code{"random"}, \code{"sequential"}, the path of a centroid file, or a
-\code{k} x \code{ncol(x)} numeric matrix. Leave it out when
-\code{centers} is a matrix.}
+\code{k} x \code{ncol(x)} numeric matrix. In \code{qkmeans()}, leave
+it out when \code{centers} is a matrix.}
 
 \item{tol}{Convergence tolerance, a number \eqn{\ge 0}: the run stops when
 the root mean square shift of the centroids in an iteration is at most

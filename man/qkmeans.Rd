@@ -34,8 +34,8 @@ built, the fastest available algorithm is used.}
 
 \item{init}{Starting centroids: \code{"kmeans++"} (the default),
 \code{"random"}, \code{"sequential"}, the path of a centroid file, or a
-\code{k} x \code{ncol(x)} numeric matrix. Leave it out when
-\code{centers} is a matrix.}
+\code{k} x \code{ncol(x)} numeric matrix. In \code{qkmeans()}, leave
+it out when \code{centers} is a matrix.}
 
 \item{tol}{Convergence tolerance, a number \eqn{\ge 0}: the run stops when
 the root mean square shift of the centroids in an iteration is at most
@@ -50,8 +50,11 @@ no centroid moves.}
 \item{nstart}{The number of starts for \code{"kmeans++"} and
 \code{"random"} seeding, at least 1; the best is kept.}
 
-\item{k}{The number of clusters, the former name of \code{centers} (kept
-so that \code{qkmeans(x, k = 3)} still works); give one or the other.}
+\item{k}{The number of clusters, a whole number between 1 and
+\code{nrow(x)}; may be left out when \code{init} is a matrix: one
+cluster per row of \code{init}. In \code{qkmeans()} it is the former
+name of \code{centers}, kept so that \code{qkmeans(x, k = 3)} still
+works; give one or the other.}
 }
 \value{
 An object of class \code{c("qkmeans", "kmeans")}, a list with the
