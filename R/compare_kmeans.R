@@ -6,7 +6,7 @@
 #' Lloyd's), elapsed time, and whether it reached Lloyd's partition.
 #'
 #' The starting centroids are settled once, before any algorithm runs
-#' (\code{"random"} draws them once with R's generator, so call
+#' (\code{"kmeans++"} and \code{"random"} draw them once with R's generator, so call
 #' \code{set.seed()} first for a reproducible comparison), and every
 #' algorithm reads them from the same file. Lloyd's algorithm, the reference
 #' for the fraction and partition columns, is always run, first. With the
@@ -56,7 +56,7 @@
 #' cmp
 #' plot(cmp)
 #' @export
-compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "random", tol = 0,
+compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "kmeans++", tol = 0,
                            max_iter = 1000L, times = 1L, threads = NULL) {
   available <- kmeans_algorithms()
   if (!is.character(algorithms) || length(algorithms) == 0L || anyNA(algorithms))
@@ -70,7 +70,7 @@ compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "rando
   threads <- resolve_threads(threads)
   if (!is_whole_number(times) || times < 1)
     stop_arg("`times` must be a single whole number >= 1 (got %s).", deparse_short(times))
-  init_label <- if (!is.character(init)) "given matrix" else if (identical(init, "random") ||
+  init_label <- if (!is.character(init)) "given matrix" else if (init[1L] %in% c("kmeans++", "random") ||
     identical(init, "sequential")) init else paste0("file \"", init, "\"")
   start <- resolve_seeds(x, if (missing(k)) NULL else k, init)
   runs <- lapply(algorithms, function(a) {

@@ -59,18 +59,21 @@ check_scale <- function(values, d, arg) {
 
 is_whole_number <- function(v) is.numeric(v) && length(v) == 1L && !is.na(v) && is.finite(v) && v == round(v)
 
-# k as an integer in 1..n; "random" seeding also needs k within the points it draws from.
-check_k <- function(k, n, init) {
+# k as an integer in 1..n.
+check_k <- function(k, n, k_arg = "k") {
   if (!is_whole_number(k))
-    stop_arg("`k` must be a single whole number of clusters between 1 and the number of points (%d).", n)
+    stop_arg("`%s` must be a single whole number of clusters between 1 and the number of points (%d).", k_arg, n)
   if (k < 1 || k > n)
-    stop_arg("`k` = %s is outside 1..%d: there %s %d point%s; choose k between 1 and %d.",
-             format(k), n, if (n == 1L) "is" else "are", n, if (n == 1L) "" else "s", n)
-  pool <- random_pool_size(n)
-  if (identical(init, "random") && k > pool)
-    stop_arg("`k` = %s is larger than the %s points \"random\" seeding draws from (the first %s when there are a million points or more); use a smaller k, or give the starting centroids as a matrix or file in `init`.",
-             format(k), format(pool, big.mark = ","), format(pool, big.mark = ","))
+    stop_arg("`%s` = %s is outside 1..%d: there %s %d point%s; choose k between 1 and %d.",
+             k_arg, format(k), n, if (n == 1L) "is" else "are", n, if (n == 1L) "" else "s", n)
   as.integer(k)
+}
+
+check_nstart <- function(nstart) {
+  if (!is_whole_number(nstart) || nstart < 1 || nstart > .Machine$integer.max)
+    stop_arg("`nstart` must be a single whole number of starts, at least 1 (got %s).",
+             deparse_short(nstart))
+  as.integer(nstart)
 }
 
 check_max_iter <- function(max_iter) {

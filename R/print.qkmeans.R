@@ -3,7 +3,11 @@
 #' Prints the algorithm, the cluster sizes, the iterations and distance
 #' evaluations of the run, the cluster centres, the clustering vector (its
 #' first \code{max_cluster} values) and the within-cluster sums of squares,
-#' in the layout of \code{stats:::print.kmeans}.
+#' in the layout of \code{stats:::print.kmeans}. The centres are headed
+#' "Cluster means" only when they are the means of the clusters printed
+#' below: a run stopped at \code{max_iter} (or by a positive \code{tol})
+#' returns the centres the algorithm reached, and the points were assigned
+#' to them afterwards, which the heading then says.
 #'
 #' @param x A \code{"qkmeans"} object returned by \code{\link{qkmeans}}.
 #' @param max_cluster The largest number of cluster labels printed.
@@ -20,7 +24,7 @@ print.qkmeans <- function(x, max_cluster = 200L, ...) {
   cat(sprintf("%s after %d iteration%s, %s distance calculations\n",
               if (isTRUE(x$converged)) "Converged" else "Not converged", x$iter,
               if (x$iter == 1L) "" else "s", format_count(x$distance_calculations)))
-  cat("\nCluster means:\n")
+  cat("\n", centres_heading(x), "\n", sep = "")
   print(x$centers, ...)
   cat("\nClustering vector:\n")
   n <- length(x$cluster)
@@ -32,6 +36,16 @@ print.qkmeans <- function(x, max_cluster = 200L, ...) {
   cat("\nAvailable components:\n\n")
   print(names(x))
   invisible(x)
+}
+
+# The centres are the means of the clusters only when the run ended with no centroid moving.
+centres_heading <- function(x) {
+  if (!isTRUE(x$converged))
+    return("Cluster centres (the run stopped at max_iter; these are not the means of the clusters below):")
+  tol <- attr(x, "tol")
+  if (!is.null(tol) && tol > 0)
+    return("Cluster centres (the run stopped within tol; these may differ slightly from the means of the clusters below):")
+  "Cluster means:"
 }
 
 # Counts with thousands separators and no scientific notation.

@@ -2,69 +2,97 @@
 # handed to every algorithm as they are (the engine rounds them to float once), so that all
 # algorithms start from the same centroids.
 
-# How many of the n points "random" seeding draws from, as in the native core.
-random_pool_size <- function(n) if (n > 999999) 10000L else as.integer(n)
-
-# The 1-based rows "random" seeding picks: the first k of a forward Fisher-Yates shuffle of
-# the pool, drawing exactly pool - 1 uniforms from R's generator as the native seeding does,
-# so that qkmeans(init = "random") starts where cpp_*_kmeans(init = "random") starts and leaves
-# the generator in the same state. Only the first k positions are settled; the draws for
-# the rest are still taken.
-random_seed_rows <- function(n, k) {
-  pool <- random_pool_size(n)
-  idx <- seq_len(pool)
-  if (pool > 1L) {
-    u <- stats::runif(pool - 1L)
-    for (i in seq_len(min(k, pool - 1L))) {
-      j <- (i - 1) + floor((pool - (i - 1)) * u[i])
-      if (j >= pool) j <- pool - 1
-      tmp <- idx[i]
-      idx[i] <- idx[j + 1]
-      idx[j + 1] <- tmp
-    }
-  }
-  idx[seq_len(k)]
-}
-
-# Settles k and the k x d seed matrix from `init`. `k` is NULL when the caller gave none.
-resolve_seeds <- function(x, k, init) {
+# How to start: list(k, draw, fixed). draw() returns a k x d seed matrix; for "kmeans++" and
+# "random" every call draws afresh from R's generator (one call per start of `nstart`), for
+# the other kinds it returns the same fixed seeds (`fixed` is TRUE). `k` is NULL when the
+# caller gave none; `arg` and `k_arg` name the arguments in messages.
+seed_plan <- function(x, k, init, arg = "init", k_arg = "k") {
   n <- nrow(x)
   d <- ncol(x)
-  if (is.data.frame(init)) init <- as_point_matrix(init, "init")
+  if (is.data.frame(init)) init <- as_point_matrix(init, arg)
   if (is.character(init)) {
     if (length(init) != 1L || is.na(init)) stop_init()
-    if (is.null(k)) stop_arg("`k` is missing: give the number of clusters.")
-    k <- check_k(k, n, init)
-    if (identical(init, "random")) return(list(k = k, seeds = x[random_seed_rows(n, k), , drop = FALSE]))
-    if (identical(init, "sequential")) return(list(k = k, seeds = x[seq_len(k), , drop = FALSE]))
-    return(list(k = k, seeds = read_seed_file(init, k, d)))
+    if (is.null(k)) stop_arg("`%s` is missing: give the number of clusters.", k_arg)
+    k <- check_k(k, n, k_arg)
+    if (identical(init, "kmeans++"))
+      return(list(k = k, fixed = FALSE, draw = function() x[kmeans_pp_rows(x, k, k_arg), , drop = FALSE]))
+    if (identical(init, "random"))
+      return(list(k = k, fixed = FALSE, draw = function() x[random_rows(x, k, k_arg), , drop = FALSE]))
+    seeds <- if (identical(init, "sequential")) x[seq_len(k), , drop = FALSE] else read_seed_file(init, k, d)
+    return(fixed_plan(k, seeds, if (identical(init, "sequential")) "the first k rows of `x`" else "`init`"))
   }
   if (!is.numeric(init) || !is.matrix(init)) stop_init()
   if (ncol(init) != d)
-    stop_arg("`init` has %d column%s but `x` has %d; give one starting centroid per row with %d values.",
-             ncol(init), if (ncol(init) == 1L) "" else "s", d, d)
+    stop_arg("`%s` has %d column%s but `x` has %d; give one starting centroid per row with %d values.",
+             arg, ncol(init), if (ncol(init) == 1L) "" else "s", d, d)
   if (is.null(k)) k <- nrow(init)
-  k <- check_k(k, n, "matrix")
+  k <- check_k(k, n, k_arg)
   if (nrow(init) != k)
-    stop_arg("`init` has %d row%s but `k` = %d; give k starting centroids, or leave `k` out to use one cluster per row of `init`.",
-             nrow(init), if (nrow(init) == 1L) "" else "s", k)
+    stop_arg("`%s` has %d row%s but `k` = %d; give k starting centroids, or leave `k` out to use one cluster per row of `%s`.",
+             arg, nrow(init), if (nrow(init) == 1L) "" else "s", k, arg)
   if (!all(is.finite(init)))
-    stop_arg("`init` has missing, NaN or infinite values in %s; every starting centroid must be finite.",
-             row_list(which(rowSums(!is.finite(init)) > 0)))
+    stop_arg("`%s` has missing, NaN or infinite values in %s; every starting centroid must be finite.",
+             arg, row_list(which(rowSums(!is.finite(init)) > 0)))
   storage.mode(init) <- "double"
-  check_scale(init, d, "init")
-  list(k = k, seeds = unname(init))
+  check_scale(init, d, arg)
+  fixed_plan(k, unname(init), sprintf("`%s`", arg))
 }
 
+# Fixed seeds, refused when two of them are the same point once rounded to single precision
+# (the routines would leave all but the first of them without points).
+fixed_plan <- function(k, seeds, source) {
+  same <- duplicated_rows(seeds)
+  if (any(same))
+    stop_arg("initial centers are not distinct: in %s, %s the same point as an earlier row (in single precision); give k different starting centroids.",
+             source, paste(row_list(which(same)), if (sum(same) == 1L) "is" else "are"))
+  list(k = k, fixed = TRUE, draw = function() seeds)
+}
+
+# Settles k and one k x d seed matrix from `init` (one draw for "kmeans++" and "random").
+resolve_seeds <- function(x, k, init) {
+  plan <- seed_plan(x, k, init)
+  list(k = plan$k, seeds = plan$draw())
+}
+
+# Which rows repeat an earlier row once rounded to single precision. Floats need at most nine
+# significant digits, so the fifteen of duplicated()'s row keys tell them apart.
+duplicated_rows <- function(m) duplicated(matrix(to_float(m), nrow(m)))
+
+# k distinct points drawn uniformly from all n rows: sample.int(n, k), and, if that drew the
+# same point twice, a draw among the distinct points instead (as stats::kmeans does).
+random_rows <- function(x, k, k_arg = "k") {
+  rows <- sample.int(nrow(x), k)
+  if (k > 1L && any(duplicated_rows(x[rows, , drop = FALSE]))) {
+    distinct <- which(!duplicated_rows(x))
+    if (length(distinct) < k) stop_too_few_distinct(k, length(distinct), k_arg)
+    rows <- distinct[sample.int(length(distinct), k)]
+  }
+  rows
+}
+
+# k-means++ (D-squared) seeding in the native core, drawing from R's generator: the 1-based
+# rows picked, all distinct points. The core returns fewer than k rows when x holds fewer
+# than k distinct points.
+kmeans_pp_rows <- function(x, k, k_arg = "k") {
+  if (!is.double(x)) storage.mode(x) <- "double"
+  rows <- .Call("quarvel_kmeans_pp", x, as.integer(k), PACKAGE = "quarvel")
+  if (length(rows) < k) stop_too_few_distinct(k, length(rows), k_arg)
+  rows
+}
+
+stop_too_few_distinct <- function(k, distinct, k_arg)
+  stop_arg("more cluster centers than distinct data points: `%s` = %d but `x` holds %d distinct point%s (in single precision); choose a smaller k.",
+           k_arg, k, distinct, if (distinct == 1L) "" else "s")
+
 stop_init <- function()
-  stop_arg("`init` must be \"random\", \"sequential\", the path of a centroid file, or a k x d numeric matrix of starting centroids.")
+  stop_arg("`init` must be \"kmeans++\", \"random\", \"sequential\", the path of a centroid file, or a k x d numeric matrix of starting centroids.")
 
 # The first k lines of a centroid file as a k x d matrix. Lines hold comma-separated numbers;
 # double quotes are dropped and a comma ending a line adds no value, as the native reader has
 # it, but every value must be a finite number and every line must hold exactly d.
 read_seed_file <- function(path, k, d) {
   if (!file.exists(path) || dir.exists(path))
-    stop_arg("`init` = \"%s\" is neither \"random\" nor \"sequential\" and names no existing centroid file; give one of those, a path to a file, or a k x d matrix.",
+    stop_arg("`init` = \"%s\" is not \"kmeans++\", \"random\" or \"sequential\" and names no existing centroid file; give one of those, a path to a file, or a k x d matrix.",
              path)
   lines <- readLines(path, warn = FALSE)
   if (length(lines) < k)
@@ -87,3 +115,6 @@ read_seed_file <- function(path, k, d) {
   check_scale(seeds, d, "init")
   seeds
 }
+
+# Doubles rounded to the nearest single-precision value, as the native core stores them.
+to_float <- function(v) readBin(writeBin(as.double(v), raw(), size = 4L), "double", size = 4L, n = length(v))

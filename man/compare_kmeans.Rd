@@ -8,7 +8,7 @@ compare_kmeans(
   x,
   k,
   algorithms = kmeans_algorithms(),
-  init = "random",
+  init = "kmeans++",
   tol = 0,
   max_iter = 1000L,
   times = 1L
@@ -20,15 +20,19 @@ per row; a numeric vector is taken as one column. Missing, NaN and
 infinite values are not allowed.}
 
 \item{k}{The number of clusters, a whole number between 1 and
-\code{nrow(x)}. May be left out when \code{init} is a matrix: one
-cluster per row of \code{init}.}
+\code{nrow(x)}; may be left out when \code{init} is a matrix: one
+cluster per row of \code{init}. In \code{qkmeans()} it is the former
+name of \code{centers}, kept so that \code{qkmeans(x, k = 3)} still
+works; give one or the other.}
 
 \item{algorithms}{The algorithms to compare (see
 \code{\link{kmeans_algorithms}}); by default all built into this
 installation. \code{"lloyd"} is added when missing.}
 
-\item{init}{Starting centroids: \code{"random"}, \code{"sequential"}, the
-path of a centroid file, or a \code{k} x \code{ncol(x)} numeric matrix.}
+\item{init}{Starting centroids: \code{"kmeans++"} (the default),
+\code{"random"}, \code{"sequential"}, the path of a centroid file, or a
+\code{k} x \code{ncol(x)} numeric matrix. In \code{qkmeans()}, leave
+it out when \code{centers} is a matrix.}
 
 \item{tol}{Convergence tolerance, a number \eqn{\ge 0}: the run stops when
 the root mean square shift of the centroids in an iteration is at most
@@ -65,7 +69,7 @@ Lloyd's), elapsed time, and whether it reached Lloyd's partition.
 }
 \details{
 The starting centroids are settled once, before any algorithm runs
-(\code{"random"} draws them once with R's generator, so call
+(\code{"kmeans++"} and \code{"random"} draw them once with R's generator, so call
 \code{set.seed()} first for a reproducible comparison), and every
 algorithm reads them from the same file. Lloyd's algorithm, the reference
 for the fraction and partition columns, is always run, first. With the

@@ -6,12 +6,14 @@
 \usage{
 qkmeans(
   x,
-  k,
+  centers,
   algorithm = "hamerly",
-  init = "random",
+  init = "kmeans++",
   tol = 0,
   max_iter = 100L,
-  verbose = FALSE
+  verbose = FALSE,
+  nstart = 1L,
+  k
 )
 }
 \arguments{
@@ -19,9 +21,10 @@ qkmeans(
 per row; a numeric vector is taken as one column. Missing, NaN and
 infinite values are not allowed.}
 
-\item{k}{The number of clusters, a whole number between 1 and
-\code{nrow(x)}. May be left out when \code{init} is a matrix: one
-cluster per row of \code{init}.}
+\item{centers}{The number of clusters k, a whole number between 1 and
+\code{nrow(x)}; or a \code{k} x \code{ncol(x)} matrix (or data frame) of
+starting centres, as for \code{\link[stats]{kmeans}}. May be left out
+when \code{init} is a matrix: one cluster per row of \code{init}.}
 
 \item{algorithm}{One of \code{"hamerly"} (the default), \code{"lloyd"},
 \code{"elkan"}, \code{"annulus"}, \code{"exponion"}, \code{"tolva"} or
@@ -29,8 +32,10 @@ cluster per row of \code{init}.}
 this installation. When the argument is left out and Hamerly is not
 built, the fastest available algorithm is used.}
 
-\item{init}{Starting centroids: \code{"random"}, \code{"sequential"}, the
-path of a centroid file, or a \code{k} x \code{ncol(x)} numeric matrix.}
+\item{init}{Starting centroids: \code{"kmeans++"} (the default),
+\code{"random"}, \code{"sequential"}, the path of a centroid file, or a
+\code{k} x \code{ncol(x)} numeric matrix. In \code{qkmeans()}, leave
+it out when \code{centers} is a matrix.}
 
 \item{tol}{Convergence tolerance, a number \eqn{\ge 0}: the run stops when
 the root mean square shift of the centroids in an iteration is at most
@@ -41,32 +46,47 @@ no centroid moves.}
 
 \item{verbose}{If \code{TRUE}, the routine's own console messages (such as
 "Convergence at iteration: 6") are shown; by default they are hidden.}
+
+\item{nstart}{The number of starts for \code{"kmeans++"} and
+\code{"random"} seeding, at least 1; the best is kept.}
+
+\item{k}{The number of clusters, a whole number between 1 and
+\code{nrow(x)}; may be left out when \code{init} is a matrix: one
+cluster per row of \code{init}. In \code{qkmeans()} it is the former
+name of \code{centers}, kept so that \code{qkmeans(x, k = 3)} still
+works; give one or the other.}
 }
 \value{
-An object of class \code{"qkmeans"}, a list with components
+An object of class \code{c("qkmeans", "kmeans")}, a list with the
+  components of \code{\link[stats]{kmeans}}
   \item{cluster}{integer vector: the cluster of every row of \code{x}
     (named by the row names of \code{x}, if any);}
-  \item{centers}{the \code{k} x \code{ncol(x)} matrix of cluster centres,
-    with the column names of \code{x};}
+  \item{centers}{the \code{k} x \code{ncol(x)} matrix of cluster centres
+    the algorithm reached, with the column names of \code{x};}
   \item{totss}{the total sum of squares about the column means;}
   \item{withinss}{the within-cluster sum of squares of every cluster;}
   \item{tot.withinss}{\code{sum(withinss)};}
   \item{betweenss}{\code{totss - tot.withinss};}
   \item{size}{the number of points in every cluster;}
   \item{iter}{the number of iterations run;}
+  \item{ifault}{0, or 2 when the run stopped at \code{max_iter};}
+  and quarvel's own
   \item{distance_calculations}{the exact number of distance evaluations
     the algorithm performed;}
   \item{algorithm}{the algorithm that ran;}
   \item{converged}{whether the run met \code{tol} within
     \code{max_iter} iterations.}
   A warning is given when the run does not converge or when a cluster
-  ends with no points.
+  ends with no points (naming the cluster).
 }
 \description{
-Clusters the rows of \code{x} into \code{k} groups with one of quarvel's
-exact k-means algorithms and returns an object laid out like the result of
-\code{\link[stats]{kmeans}}, plus the exact number of distance evaluations
-the algorithm performed.
+Clusters the rows of \code{x} with one of quarvel's exact k-means
+algorithms and returns an object laid out like the result of
+\code{\link[stats]{kmeans}} (it is of class \code{"kmeans"} too), plus the
+exact number of distance evaluations the algorithm performed. It is called
+as \code{stats::kmeans()} is: \code{qkmeans(x, 3)} or
+\code{qkmeans(x, centers = m)} for a matrix \code{m} of starting centres,
+with \code{nstart} for several random starts.
 }
 \details{
 All seven algorithms are exact: started from the same centroids they
@@ -78,37 +98,99 @@ entry and the centres come back as single-precision values widened to
 double. \code{cluster}, \code{withinss} and the other sums of squares are
 computed in double precision from \code{x} and the returned centres (each
 point goes to its nearest centre, ties to the lower cluster number).
-
-Starting centroids: \code{"random"} picks k distinct rows of \code{x}
-with R's random number generator (so \code{set.seed()} makes the result
-reproducible), the same rows the low-level \code{cpp_*_kmeans()} functions
-pick under the same seed; with a million rows or more they are drawn from
-the first 10,000. \code{"sequential"} takes the first k rows. A
-\code{k} by \code{ncol(x)} matrix (or data frame) gives the centroids
-directly; a file path names a text file whose first k lines each hold
-\code{ncol(x)} comma-separated numbers. Whatever the source, the
-centroids are rounded to single precision and handed to the routine
-exactly.
 }
+\section{When partitions may differ between algorithms}{
+
+From the same start the algorithms can still part ways in three
+situations, and the runs then settle in different partitions, usually
+with nearly equal \code{tot.withinss}:
+\itemize{
+  \item an exact tie: a point exactly as far, in single precision, from
+    two centroids. Lloyd's brute force takes the lower-numbered centroid,
+    while the bound-based algorithms keep the point where it is. On large
+    data this happens now and then;
+  \item Ball k-means computes its first assignment with the expanded
+    formula \eqn{|x|^2 - 2 x \cdot c + |c|^2}, whose rounding differs from
+    the direct sum of squared differences, so a point nearly halfway
+    between two centroids can start in the other one;
+  \item tolva screens candidate centroids with a bisector test; for a point
+    within rounding of the bisector of two centroids (a near-tie) the
+    screen can keep it in its cluster where a full comparison would move
+    it.
+}
+Away from such ties (well separated data, or points and centres that are
+small integers) the partitions, centres and iteration counts are the same.
+}
+
+\section{Starting centroids}{
+
+\code{"kmeans++"} (the default) is the D-squared seeding of Arthur and
+Vassilvitskii: the first centre is a row drawn uniformly, each next one a
+row drawn with probability proportional to its squared distance (in
+single precision) to the nearest centre chosen so far. \code{"random"}
+draws k distinct points uniformly from all rows. Both use R's random
+number generator, so \code{set.seed()} makes the result reproducible; both
+refuse a \code{k} above the number of distinct rows ("more cluster centers
+than distinct data points"). These are the door's own draws: the
+low-level \code{cpp_*_kmeans(init = "random")} functions keep their
+shuffle of the first rows. \code{"sequential"} takes the first k rows. A
+\code{k} by \code{ncol(x)} matrix (or data frame), given as
+\code{centers} or \code{init}, holds the centroids directly; a file path
+names a text file whose first k lines each hold \code{ncol(x)}
+comma-separated numbers. Whatever the source, the centroids are rounded to
+single precision and handed to the routine exactly; two equal ones are
+refused ("initial centers are not distinct").
+
+With \code{nstart > 1}, the run is repeated from that many starts drawn
+one after the other and the one with the smallest \code{tot.withinss} is
+kept (the first of equal ones), as \code{stats::kmeans} does; its
+\code{iter} and \code{distance_calculations} are those of the kept run.
+Fixed starts (a matrix, \code{"sequential"} or a file) would give the
+same run every time, so \code{nstart > 1} with them is an error.
+}
+
+\section{Compared with stats}{
+:kmeans:
+From the same starting matrix, \code{qkmeans()} follows the iteration of
+\code{stats::kmeans(algorithm = "Lloyd")} and, away from the ties above and
+the differences of single against double precision, reaches the same
+partition in the same number of iterations (\code{iter} counts the final
+pass that finds nothing to change, in both). A run stopped at
+\code{max_iter} differs: \code{stats::kmeans} reports \code{iter.max + 1}
+and the clusters of its last assignment, whose means are its centres;
+\code{qkmeans()} reports \code{max_iter}, returns the centres the algorithm
+reached (the means of the previous assignment) and reassigns every point to
+its nearest returned centre, so the centres are then not the means of the
+returned clusters, and \code{print()} says so. \code{ifault} is 0, or 2
+when the run stopped at \code{max_iter}.
+}
+
 \examples{
 set.seed(1)
 fit <- qkmeans(iris[, 1:4], 3)
 fit
 table(fit$cluster, iris$Species)
 
+# The best of ten k-means++ starts
+set.seed(1)
+qkmeans(iris[, 1:4], 3, nstart = 10)$tot.withinss
+
 # Same start, another algorithm: the same partition from another number
 # of distance evaluations.
-a <- qkmeans(iris[, 1:4], 3, algorithm = "lloyd", init = "sequential")
-b <- qkmeans(iris[, 1:4], 3, init = "sequential")
+start <- as.matrix(iris[c(1, 51, 101), 1:4])
+a <- qkmeans(iris[, 1:4], start, algorithm = "lloyd")
+b <- qkmeans(iris[, 1:4], start)
 identical(a$cluster, b$cluster)
 c(a$distance_calculations, b$distance_calculations)
 
-# Starting centroids given as a matrix
-qkmeans(iris[, 1:4], init = as.matrix(iris[c(1, 51, 101), 1:4]))$size
+# One row per cluster, one row for the fit, the data with its clusters
+tidy(b)
+glance(b)
+head(augment(b, iris))
 }
 \seealso{
 \code{\link{compare_kmeans}} to run several algorithms from the
   same start; \code{\link{predict.qkmeans}}, \code{\link{fitted.qkmeans}},
-  \code{\link{summary.qkmeans}}; the low-level
+  \code{\link{summary.qkmeans}}, \code{\link{tidy.qkmeans}}; the low-level
   \code{\link{cpp_lloyd_kmeans}} and its siblings.
 }

@@ -32,11 +32,15 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
 // X(symbol, number of arguments).
 #define QUARVEL_INTERNAL_ROUTINES(X) \
   X(quarvel_run, 6)                  \
-  X(quarvel_threads_available, 0)
+  X(quarvel_threads_available, 0)    \
+  X(quarvel_kmeans_pp, 2)
 
 extern "C" SEXP quarvel_run(SEXP data, SEXP centroids, SEXP algorithm, SEXP tol, SEXP max_iter,
                             SEXP options);
 // The threads a run may use here (core/thread_budget.h), as an integer.
 extern "C" SEXP quarvel_threads_available();
+
+// k-means++ rows of a double matrix with R's generator (binding/kmeans_pp_entry.cpp).
+extern "C" SEXP quarvel_kmeans_pp(SEXP points, SEXP k);
 
 #endif

@@ -64,7 +64,26 @@ test_that("bad arguments are stopped at the door with a message naming the fix",
     list(list(k = 2.5), "`k` must be a single whole number"),
     list(list(k = c(2, 3)), "`k` must be a single whole number"),
     list(list(k = NA), "`k` must be a single whole number"),
-    list(list(k = NULL), "`k` is missing"),
+    list(list(k = NULL), "`centers` is missing: give the number of clusters."),
+    list(list(centers = 2), "give the number of clusters as `centers` or as `k`, not both"),
+    list(list(k = NULL, centers = six_seeds), "`centers` is a matrix of starting centres, so `init` must be left out"),
+    list(list(k = NULL, centers = 7), "`centers` = 7 is outside 1..6"),
+    list(list(k = NULL, centers = six[1:3, 1, drop = FALSE], init = NULL), "`centers` has 1 column but `x` has 2"),
+    list(list(init = rbind(c(0, 0), c(0, 0))), "initial centers are not distinct: in `init`, row 2 is the same point"),
+    # 1 + 1e-12 is 1 in single precision, which is all the routines see.
+    list(list(init = rbind(c(1, 0), c(1 + 1e-12, 0))), "initial centers are not distinct"),
+    list(list(k = NULL, init = NULL, centers = rbind(c(0, 0), c(5, 5), c(0, 0))),
+         "initial centers are not distinct: in `centers`, row 3 is the same point"),
+    list(list(x = rbind(six[1, ], six), k = 2, init = "sequential"), "in the first k rows of `x`, row 2 is the same point"),
+    list(list(x = rbind(six[1:2, ], six[1:2, ]), k = 3, init = "kmeans++"),
+         "more cluster centers than distinct data points: `k` = 3 but `x` holds 2 distinct points"),
+    list(list(x = rbind(six[1:2, ], six[1:2, ]), k = 3, init = "random"),
+         "more cluster centers than distinct data points: `k` = 3 but `x` holds 2 distinct points"),
+    list(list(nstart = 0), "`nstart` must be a single whole number of starts, at least 1 (got 0)"),
+    list(list(nstart = 1.5), "`nstart` must be a single whole number"),
+    list(list(nstart = NA), "`nstart` must be a single whole number"),
+    list(list(nstart = 3), "`nstart` = 3 asks for several random starts, but the starting centres are fixed"),
+    list(list(nstart = 2, init = six_seeds), "`nstart` = 2 asks for several random starts"),
     list(list(max_iter = 0), "`max_iter` must be a single whole number of iterations, at least 1 (got 0)"),
     list(list(max_iter = 2.5), "`max_iter` must be a single whole number"),
     list(list(max_iter = "10"), "`max_iter` must be a single whole number"),
@@ -72,10 +91,10 @@ test_that("bad arguments are stopped at the door with a message naming the fix",
     list(list(tol = Inf), "`tol` must be a single finite number"),
     list(list(tol = NA_real_), "`tol` must be a single finite number"),
     list(list(init = "no-such-file.csv"), "names no existing centroid file"),
-    list(list(init = "Random"), "`init` = \"Random\" is neither \"random\" nor \"sequential\""),
+    list(list(init = "Random"), "`init` = \"Random\" is not \"kmeans++\", \"random\" or \"sequential\""),
     list(list(init = tempdir()), "names no existing centroid file"),
-    list(list(init = c("random", "sequential")), "`init` must be \"random\", \"sequential\""),
-    list(list(init = 5), "`init` must be \"random\", \"sequential\""),
+    list(list(init = c("random", "sequential")), "`init` must be \"kmeans++\", \"random\", \"sequential\""),
+    list(list(init = 5), "`init` must be \"kmeans++\", \"random\", \"sequential\""),
     list(list(init = six_seeds[, 1, drop = FALSE]), "`init` has 1 column but `x` has 2"),
     list(list(init = six[1:3, ]), "`init` has 3 rows but `k` = 2"),
     list(list(init = rbind(c(0, 0), c(NA, 1))), "`init` has missing, NaN or infinite values in row 2"),
@@ -90,13 +109,6 @@ test_that("bad arguments are stopped at the door with a message naming the fix",
     args <- utils::modifyList(ok, cs[[1]])  # a NULL entry drops the argument
     expect_error(do.call(qkmeans, args), cs[[2]], fixed = TRUE, info = cs[[2]])
   }
-})
-
-test_that("\"random\" seeding cannot ask for more seeds than the native pool holds", {
-  skip_on_cran()
-  big <- matrix(0, 1e6, 1)
-  expect_error(qkmeans(big, 10001, algorithm = "lloyd"),
-               "larger than the 10,000 points \"random\" seeding draws from", fixed = TRUE)
 })
 
 test_that("an algorithm missing from the build is a clear error, and the default falls back", {
@@ -137,33 +149,32 @@ test_that("a centroid file is read as the native reader reads it and gives the s
   expect_identical(fit$distance_calculations, ref$distance_calculations)
 })
 
-test_that("\"random\" picks the seeds the native seeding picks, with the same draws", {
+test_that("\"random\" draws k distinct points uniformly from all rows", {
   x <- as.matrix(iris[, 1:4])
-  set.seed(99)
-  ref <- run_quiet(cpp_lloyd_kmeans, x, 4L, 0, 100L, "random", 0L, TRUE)
-  after_native <- .Random.seed
-  set.seed(99)
-  fit <- qkmeans(x, 4, algorithm = "lloyd")
-  expect_identical(.Random.seed, after_native)
-  expect_identical(unname(fit$centers), ref$centroids)
-  expect_identical(fit$cluster, ref$cluster)
-  expect_identical(c(fit$iter, fit$distance_calculations), c(ref$iterations, ref$distance_calculations))
-  # All rows are candidates up to a million points; from then on only the first 10,000.
-  for (n in c(1, 2, 17, 1e6)) {
-    set.seed(5)
-    rows <- quarvel:::random_seed_rows(n, 1)
+  for (s in 1:3) {
+    set.seed(s)
+    rows <- sample.int(nrow(x), 4)
     after <- .Random.seed
-    set.seed(5)
-    stats::runif(min(n, if (n >= 1e6) 1e4 else n) - 1)
-    expect_identical(after, .Random.seed)
-    expect_true(rows >= 1 && rows <= min(n, 1e4))
+    set.seed(s)
+    fit <- qkmeans(x, 4, algorithm = "lloyd", init = "random")
+    expect_identical(.Random.seed, after)
+    expect_identical(fit, qkmeans(x, x[rows, ], algorithm = "lloyd"))
   }
-  skip_on_cran()
+  # The native "random" draws from the first 10,000 rows of a million; the door from all.
   big <- matrix(as.double(seq_len(1e6)), ncol = 1)
   set.seed(8)
-  native <- cpp_lloyd_kmeans(big, 30L, 0, 0L, "random", 0L, FALSE)$centroids
+  rows <- quarvel:::random_rows(big, 30)
   set.seed(8)
-  expect_identical(as.double(quarvel:::random_seed_rows(1e6, 30)), as.vector(native))
+  expect_identical(rows, sample.int(1e6, 30))
+  expect_true(any(rows > 1e4))
+  # A draw that repeats a point falls back to a draw among the distinct points; 1 + 1e-12
+  # repeats 1 in single precision.
+  dup <- cbind(c(rep(0, 40), 1, 1 + 1e-12, 2, 3))
+  for (s in 1:20) {
+    set.seed(s)
+    seeds <- dup[quarvel:::random_rows(dup, 4), ]
+    expect_setequal(quarvel:::to_float(seeds), c(0, 1, 2, 3))
+  }
 })
 
 test_that("the routine's console chatter is hidden unless verbose", {

@@ -1,0 +1,48 @@
+// .Call entry of k-means++ seeding for qkmeans(): the rows picked with R's generator, so
+// set.seed() makes them reproducible. The R side has already checked and coerced `points` to
+// a finite double matrix and `k` to an integer in 1..nrow(points).
+#include <Rcpp.h>
+
+#include <stdexcept>
+
+#include "binding/routines.h"
+#include "core/float_rows.h"
+#include "seeding/kmeans_pp.h"
+
+namespace {
+
+double r_uniform(void*) { return unif_rand(); }
+
+// R's column-major doubles as float rows, each value rounded once, as the drivers read them.
+quarvel::float_rows float_table(const Rcpp::NumericMatrix& data) {
+  const std::size_t n = static_cast<std::size_t>(data.nrow());
+  const std::size_t d = static_cast<std::size_t>(data.ncol());
+  quarvel::float_rows points(static_cast<long long>(n), static_cast<long long>(d));
+  const double* src = data.begin();
+  for (std::size_t i = 0; i < n; ++i) {
+    float* row = points.row(i);
+    for (std::size_t j = 0; j < d; ++j) row[j] = static_cast<float>(src[i + j * n]);
+  }
+  return points;
+}
+
+}  // namespace
+
+// The 1-based rows in the order picked; shorter than k when there are fewer distinct points.
+extern "C" SEXP quarvel_kmeans_pp(SEXP points_sexp, SEXP k_sexp) {
+  BEGIN_RCPP
+  if (TYPEOF(points_sexp) != REALSXP || !Rf_isMatrix(points_sexp))
+    throw std::invalid_argument("`points` must be a double matrix");
+  const int k = Rcpp::as<int>(k_sexp);
+  if (k < 1) throw std::invalid_argument("`k` must be at least 1");
+  const quarvel::float_rows points = float_table(Rcpp::NumericMatrix(points_sexp));
+  std::vector<std::size_t> rows;
+  {
+    Rcpp::RNGScope rng;  // GetRNGstate() now, PutRNGstate() on the way out
+    rows = quarvel::kmeans_pp_rows(points, static_cast<std::size_t>(k), r_uniform, nullptr);
+  }
+  Rcpp::IntegerVector out(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) out[i] = static_cast<int>(rows[i]) + 1;
+  return out;
+  END_RCPP
+}
