@@ -1,14 +1,29 @@
 # Installs the R packages quarvel needs to build, test and document itself, from CRAN,
 # skipping those already present. Extra package names may be given on the command line.
+# knitr and markdown build the vignette; ggplot2 is optional (autoplot() and its test), so a
+# failure to get it is only reported. Compiler output goes to .build/deps/, shown on failure.
 args <- commandArgs(trailingOnly = TRUE)
-needed <- unique(c("Rcpp", "RcppEigen", "testthat", "withr", args))
-missing <- needed[!vapply(needed, requireNamespace, logical(1), quietly = TRUE)]
+needed <- unique(c("Rcpp", "RcppEigen", "testthat", "withr", "knitr", "markdown", args))
+optional <- setdiff("ggplot2", needed)
+present <- function(p) vapply(p, requireNamespace, logical(1), quietly = TRUE)
+missing <- c(needed, optional)[!present(c(needed, optional))]
 if (length(missing)) {
   repos <- getOption("repos")
   if (is.null(repos) || identical(unname(repos["CRAN"]), "@CRAN@"))
     repos <- c(CRAN = "https://cloud.r-project.org")
-  message("Installing: ", paste(missing, collapse = ", "))
-  install.packages(missing, repos = repos, Ncpus = max(1L, parallel::detectCores()))
-  still <- missing[!vapply(missing, requireNamespace, logical(1), quietly = TRUE)]
-  if (length(still)) stop("could not install: ", paste(still, collapse = ", "))
+  logs <- file.path(".build", "deps")
+  dir.create(logs, recursive = TRUE, showWarnings = FALSE)
+  message("Installing R packages: ", paste(missing, collapse = ", "), " (build output: ", logs, "/)")
+  install.packages(missing, repos = repos, Ncpus = max(1L, parallel::detectCores()),
+                   quiet = TRUE, keep_outputs = logs)
+  still <- missing[!present(missing)]
+  for (p in still) {
+    out <- file.path(logs, paste0(p, ".out"))
+    if (file.exists(out)) {
+      message("--- last lines of ", out)
+      writeLines(utils::tail(readLines(out, warn = FALSE), 20L))
+    }
+  }
+  if (length(setdiff(still, optional))) stop("could not install: ", paste(setdiff(still, optional), collapse = ", "))
+  if (length(still)) message("Optional package not installed (its tests are skipped): ", paste(still, collapse = ", "))
 }

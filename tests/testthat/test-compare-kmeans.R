@@ -45,6 +45,28 @@ test_that("Lloyd is always the first row, and the setting is kept", {
   expect_error(compare_kmeans(blobs, 200), "`k` = 200 is outside 1..160")
 })
 
+test_that("repetitions are timed after a warm-up, in rotating order, without changing counts", {
+  rec <- new.env()
+  rec$calls <- character(0)
+  trace("run_algorithm", where = asNamespace("quarvel"), print = FALSE,
+        tracer = bquote(assign("calls", c(get("calls", envir = .(rec)),
+                                          paste(algorithm, max_iter)), envir = .(rec))))
+  withr::defer(untrace("run_algorithm", where = asNamespace("quarvel")))
+  algs <- c("lloyd", "hamerly", "tolva")
+  once <- compare_kmeans(blobs, 5, algorithms = algs, init = "sequential", max_iter = 50)
+  expect_identical(rec$calls, c("lloyd 1", paste(algs, 50)))
+  rec$calls <- character(0)
+  thrice <- compare_kmeans(blobs, 5, algorithms = algs, init = "sequential", max_iter = 50,
+                           times = 3)
+  expect_identical(rec$calls, c("lloyd 1", paste(algs[c(1, 2, 3, 2, 3, 1, 3, 1, 2)], 50)))
+  # Rows stay in the table's order, Lloyd first, with the same counts and partitions.
+  cols <- setdiff(names(once), "elapsed")
+  expect_identical(as.data.frame(thrice)[cols], as.data.frame(once)[cols])
+  expect_identical(attr(thrice, "times"), 3L)
+  expect_identical(quarvel:::timing_order(2, 3), matrix(c(1L, 2L, 2L, 1L, 1L, 2L), 2L, 3L))
+  expect_identical(quarvel:::timing_order(1, 2), matrix(1L, 1L, 2L))
+})
+
 test_that("partitions are compared as partitions, whatever the cluster numbers", {
   same <- quarvel:::same_partition
   expect_true(same(c(1, 1, 2, 3), c(3, 3, 1, 2)))
@@ -74,4 +96,31 @@ test_that("print reads as a table and plot draws on any device", {
   on.exit(grDevices::dev.off())
   expect_identical(plot(cmp), cmp)
   expect_silent(plot(odd, main = "odd"))
+  expect_error(plot(cmp, log = "x"), "`log` must be TRUE or FALSE")
+})
+
+test_that("the plot draws into png at both shapes, with or without title, log or linear", {
+  skip_if_not(capabilities("png"))
+  set.seed(5)
+  cmps <- list(compare_kmeans(blobs, 4), compare_kmeans(blobs, 4, times = 2))
+  late <- suppressWarnings(compare_kmeans(blobs, 6, init = "sequential", max_iter = 1))
+  late$same_as_lloyd[2] <- FALSE
+  late$elapsed[3] <- 0
+  cases <- expand.grid(cmp = 1:3, width = c(480, 960), log = c(FALSE, TRUE),
+                       main = c("default", "none"), stringsAsFactors = FALSE)
+  for (i in seq_len(nrow(cases))) {
+    cs <- cases[i, ]
+    cmp <- c(cmps, list(late))[[cs$cmp]]
+    path <- withr::local_tempfile(fileext = ".png")
+    grDevices::png(path, width = cs$width, height = 480)
+    out <- if (cs$main == "none") plot(cmp, log = cs$log, main = NULL) else plot(cmp, log = cs$log)
+    grDevices::dev.off()
+    expect_identical(out, cmp, info = paste(cs, collapse = " "))
+    expect_gt(file.size(path), 1000)
+  }
+  # The default title names the setting; the labels carry iterations and the stop mark.
+  expect_identical(quarvel:::comparison_title(late), "k-means on 160 points, 2 dimensions, k = 6")
+  labels <- quarvel:::comparison_distance_labels(late)
+  expect_identical(labels[1], "100%, 1 it.*")
+  expect_match(quarvel:::comparison_distance_labels(cmps[[1]]), "^[0-9.]+%, [0-9]+ it\\.$")
 })
