@@ -122,7 +122,7 @@ comparison_title <- function(x) {
 
 # Axis numbers without scientific notation: 500k, 2M, 1G for counts; 0.005, 0.5 for seconds.
 axis_labels <- function(at) {
-  big <- at >= 1000
+  big <- !is.na(at) & at >= 1000
   out <- format(at, scientific = FALSE, drop0trailing = TRUE, trim = TRUE)
   unit <- c(1e3, 1e6, 1e9, 1e12)
   suffix <- c("k", "M", "G", "T")

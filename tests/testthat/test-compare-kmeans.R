@@ -48,10 +48,11 @@ test_that("Lloyd is always the first row, and the setting is kept", {
 test_that("repetitions are timed after a warm-up, in rotating order, without changing counts", {
   rec <- new.env()
   rec$calls <- character(0)
-  trace("run_algorithm", where = asNamespace("quarvel"), print = FALSE,
-        tracer = bquote(assign("calls", c(get("calls", envir = .(rec)),
-                                          paste(algorithm, max_iter)), envir = .(rec))))
-  withr::defer(untrace("run_algorithm", where = asNamespace("quarvel")))
+  suppressMessages(trace("run_algorithm", where = asNamespace("quarvel"), print = FALSE,
+                         tracer = bquote(assign("calls", c(get("calls", envir = .(rec)),
+                                                           paste(algorithm, max_iter)),
+                                                envir = .(rec)))))
+  withr::defer(suppressMessages(untrace("run_algorithm", where = asNamespace("quarvel"))))
   algs <- c("lloyd", "hamerly", "tolva")
   once <- compare_kmeans(blobs, 5, algorithms = algs, init = "sequential", max_iter = 50)
   expect_identical(rec$calls, c("lloyd 1", paste(algs, 50)))
@@ -123,4 +124,37 @@ test_that("the plot draws into png at both shapes, with or without title, log or
   labels <- quarvel:::comparison_distance_labels(late)
   expect_identical(labels[1], "100%, 1 it.*")
   expect_match(quarvel:::comparison_distance_labels(cmps[[1]]), "^[0-9.]+%, [0-9]+ it\\.$")
+})
+
+test_that("autoplot draws the comparison with ggplot2, log or linear", {
+  skip_if_not_installed("ggplot2")
+  set.seed(5)
+  cmp <- compare_kmeans(blobs, 4, times = 2)
+  cmp$same_as_lloyd[3] <- FALSE
+  cmp$converged[2] <- FALSE
+  cmp$elapsed[4] <- 0
+  for (log in c(FALSE, TRUE)) {
+    p <- ggplot2::autoplot(cmp, log = log)
+    expect_s3_class(p, "ggplot")
+    built <- ggplot2::ggplot_build(p)
+    bars <- built$plot$data
+    expect_identical(levels(bars$panel)[1], "Distance calculations")
+    expect_identical(bars$to[bars$row == nrow(cmp)][1], cmp$distance_calculations[1])
+    expect_identical(as.character(bars$status[c(1, 3)]), c("Lloyd (reference)", "other partition"))
+    # On a log axis every bar of a panel starts at one power of ten at or below its values.
+    base <- tapply(bars$from, bars$panel, unique)
+    if (log) {
+      expect_identical(unname(base[[1]]), 10^floor(log10(min(cmp$distance_calculations))))
+      expect_true(all(log10(unlist(base)) %% 1 == 0))
+    } else {
+      expect_true(all(unlist(base) == 0))
+    }
+  }
+  expect_null(ggplot2::autoplot(cmp, main = NULL)$labels$title)
+  expect_error(ggplot2::autoplot(cmp, log = NA), "`log` must be TRUE or FALSE")
+  path <- withr::local_tempfile(fileext = ".png")
+  grDevices::png(path)
+  print(p)
+  grDevices::dev.off()
+  expect_gt(file.size(path), 1000)
 })
