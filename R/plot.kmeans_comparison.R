@@ -49,7 +49,7 @@ plot.kmeans_comparison <- function(x, y, log = FALSE, main = comparison_title(x)
   wide <- din[1L] >= 1.5 * din[2L]
   name_lines <- max(graphics::strwidth(alg, units = "inches")) / graphics::par("csi") + 1.2
   op <- graphics::par(mfrow = if (wide) c(1L, 2L) else c(2L, 1L),
-                      mar = c(3.6, name_lines, 2.2, 0.8), mgp = c(2.2, 0.7, 0),
+                      mar = c(3.6, name_lines, 2.2, 1.5), mgp = c(2.2, 0.7, 0),
                       oma = c(if (length(notes)) 1.4 else 0, 0, if (is.null(main)) 0 else 1.6, 0),
                       las = 1)
   on.exit(graphics::par(op), add = TRUE)
@@ -106,8 +106,9 @@ comparison_bars <- function(values, names, fill, log, title, xlab, labels, ...) 
 # The label of a distance bar: its share of Lloyd's and its iterations, with an asterisk
 # when the run stopped at max_iter.
 comparison_distance_labels <- function(x) {
-  share <- formatC(100 * x$fraction_of_lloyd, digits = 3L, format = "fg")
-  paste0(trimws(share), "%, ", x$iterations, " it.", ifelse(x$converged, "", "*"))
+  share <- sub("\\.$", "", trimws(formatC(100 * x$fraction_of_lloyd, digits = 3L, format = "fg",
+                                          flag = "#")))
+  paste0(share, "%, ", x$iterations, " it.", ifelse(x$converged, "", "*"))
 }
 
 comparison_fill <- function(x)
@@ -115,7 +116,7 @@ comparison_fill <- function(x)
 
 comparison_title <- function(x) {
   a <- attributes(x)
-  if (is.null(a$n)) return(NULL)
+  if (is.null(a[["n"]])) return(NULL)
   sprintf("k-means on %s points, %d dimension%s, k = %d", format_count(a$n), a$d,
           if (a$d == 1L) "" else "s", a$k)
 }

@@ -93,6 +93,8 @@ test_that("print reads as a table and plot draws on any device", {
   odd$same_as_lloyd[1] <- FALSE
   odd$elapsed[1] <- 0
   expect_output(print(odd), "Partition differs from Lloyd's: lloyd")
+  # A subset of the columns prints as a plain data frame.
+  expect_output(print(cmp[, c("algorithm", "iterations")]), "^ *algorithm iterations")
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
   expect_identical(plot(cmp), cmp)
