@@ -45,9 +45,13 @@ docs: install
 test: install
 	$(RSCRIPT) tools/run_tests.R
 
+# --as-cran wants qpdf (PDF sizes under inst/doc) and checkbashisms (configure, cleanup).
 check: deps
+	@command -v qpdf >/dev/null && command -v checkbashisms >/dev/null || \
+	  { echo "Installing qpdf and devscripts (checkbashisms)"; apt-get update -qq >/dev/null && \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends qpdf devscripts >/dev/null; }
 	rm -rf check && mkdir -p check
-	cd check && env -u R_LIBS $(R) CMD build .. && env -u R_LIBS _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual quarvel_*.tar.gz
+	cd check && env -u R_LIBS $(R) CMD build .. && env -u R_LIBS _R_CHECK_FORCE_SUGGESTS_=false _R_CHECK_CRAN_INCOMING_REMOTE_=false $(R) CMD check --as-cran --no-manual quarvel_*.tar.gz
 
 # The test suite against a build instrumented with AddressSanitizer and UBSan (.rlib-asan).
 sanitize: deps
