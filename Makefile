@@ -13,19 +13,29 @@ FUZZ_TARGETS ?= centroid_file
 
 .PHONY: layout tsan setup deps install test demo docs check bench bench-quick bench-memory bench-deps bench-kernels golden clean sanitize valgrind fuzz
 
-setup: demo
+# Also copies the build into R's default library (the first writable entry of .libPaths() in
+# a session without R_LIBS), so that a plain library(quarvel) works in any new R session.
+setup: install
+	@env -u R_LIBS $(RSCRIPT) tools/install_default.R $(LIB)
+	@env -u R_LIBS $(RSCRIPT) tools/demo.R
+	@echo "quarvel is set up: library(quarvel) works in a new R session; make test runs the tests."
 
 deps:
-	$(RSCRIPT) tools/install_deps.R
+	@$(RSCRIPT) tools/install_deps.R
 
 # --preclean: objects left in src/ by another build (roxygen2 compiles without NDEBUG, and
 # then Rcpp aborts R instead of raising an error on a bad argument) are never reused.
+# The compiler's output (thousands of warnings from the Eigen headers) goes to a log whose
+# tail is shown only when the build fails.
+BUILD_LOG ?= $(CURDIR)/.build/install.log
 install: deps
-	mkdir -p $(LIB)
-	+$(R) CMD INSTALL --preclean --no-multiarch --library=$(LIB) .
+	@mkdir -p $(LIB) $(dir $(BUILD_LOG))
+	@echo "Building and installing quarvel into $(LIB) (compiler output: $(BUILD_LOG))"
+	+@$(R) CMD INSTALL --preclean --no-multiarch --library=$(LIB) . > $(BUILD_LOG) 2>&1 || \
+	  { tail -n 40 $(BUILD_LOG); echo "Installing quarvel failed; the whole log is $(BUILD_LOG)"; exit 1; }
 
 demo: install
-	$(RSCRIPT) tools/demo.R
+	@$(RSCRIPT) tools/demo.R
 
 # Regenerates man/ and NAMESPACE from the roxygen comments, loading the installed build
 # (loading from source would compile a second set of objects into src/).
@@ -35,9 +45,13 @@ docs: install
 test: install
 	$(RSCRIPT) tools/run_tests.R
 
+# --as-cran wants qpdf (PDF sizes under inst/doc) and checkbashisms (configure, cleanup).
 check: deps
+	@command -v qpdf >/dev/null && command -v checkbashisms >/dev/null || \
+	  { echo "Installing qpdf and devscripts (checkbashisms)"; apt-get update -qq >/dev/null && \
+	    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends qpdf devscripts >/dev/null; }
 	rm -rf check && mkdir -p check
-	cd check && env -u R_LIBS $(R) CMD build .. && env -u R_LIBS _R_CHECK_FORCE_SUGGESTS_=false $(R) CMD check --no-manual quarvel_*.tar.gz
+	cd check && env -u R_LIBS $(R) CMD build .. && env -u R_LIBS _R_CHECK_FORCE_SUGGESTS_=false _R_CHECK_CRAN_INCOMING_REMOTE_=false $(R) CMD check --as-cran --no-manual quarvel_*.tar.gz
 
 # The layout's promises: R headers only in src/binding, and the engine built and run without R.
 layout: deps
@@ -91,4 +105,4 @@ golden: install
 	$(RSCRIPT) tools/record_golden.R $(GOLDEN_ARGS)
 
 clean:
-	rm -rf $(LIB) check src/*/*.o src/*/*/*.o src/*.so .rlib-asan .build-asan .fuzz
+	rm -rf $(LIB) check src/*/*.o src/*/*/*.o src/*.so .rlib-asan .build-asan .build-engine .fuzz .build

@@ -9,7 +9,7 @@
 #' (\code{"kmeans++"} and \code{"random"} draw them once with R's generator, so call
 #' \code{set.seed()} first for a reproducible comparison), and every
 #' algorithm reads them from the same file. Lloyd's algorithm, the reference
-#' for the fraction and partition columns, is always run, first. With the
+#' for the fraction and partition columns, is always run, and is the first row. With the
 #' default \code{tol = 0} every run goes on until no centroid moves, so exact
 #' algorithms normally end in the same partition. They can part ways only at
 #' an exact tie: when a point is, in single precision, exactly as far from
@@ -19,7 +19,12 @@
 #' partitions (with nearly equal \code{tot.withinss}). Ball k-means computes
 #' its first distances with the expanded formula, whose rounding differs, and
 #' can take another path for the same reason. The elapsed time is that of
-#' the native call alone; use \code{times} to take the median of several runs.
+#' the native call alone. Before any run is timed, one untimed Lloyd
+#' iteration warms the caches, the memory allocator and the processor, so
+#' that every algorithm is timed in the same warm state. With
+#' \code{times > 1} every algorithm is run \code{times} times, in rounds
+#' that each start one algorithm further on, and the median time is
+#' reported; the counts are those of any run, as they never change.
 #'
 #' @inheritParams qkmeans
 #' @param algorithms The algorithms to compare (see
@@ -30,7 +35,9 @@
 #'   \code{\link{quarvel_threads}()}; counts and partitions do not depend
 #'   on it.
 #' @param times How many times to run each algorithm; the elapsed time
-#'   reported is the median (the counts are the same every time).
+#'   reported is the median (the counts are the same every time). The
+#'   repetitions are interleaved: each round runs every algorithm once, in
+#'   an order rotated by one from the round before.
 #'
 #' @return A data frame of class \code{"kmeans_comparison"}, one row per
 #'   algorithm (Lloyd first), with columns
@@ -73,15 +80,20 @@ compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "kmean
   init_label <- if (!is.character(init)) "given matrix" else if (init[1L] %in% c("kmeans++", "random") ||
     identical(init, "sequential")) init else paste0("file \"", init, "\"")
   start <- resolve_seeds(x, if (missing(k)) NULL else k, init)
-  runs <- lapply(algorithms, function(a) {
-    run <- run_algorithm(a, x, start$seeds, tol, max_iter, threads = threads)
-    if (times > 1) {
-      again <- vapply(seq_len(times - 1), function(i)
-        run_algorithm(a, x, start$seeds, tol, max_iter, threads = threads)$elapsed, numeric(1))
-      run$elapsed <- stats::median(c(run$elapsed, again))
+  # One untimed Lloyd iteration first, so that the first algorithm timed does not also pay
+  # for cold caches, fresh memory pages and a processor still raising its clock.
+  run_algorithm("lloyd", x, start$seeds, tol, 1L, threads = threads)
+  order <- timing_order(length(algorithms), times)
+  runs <- vector("list", length(algorithms))
+  elapsed <- matrix(NA_real_, length(algorithms), times)
+  for (r in seq_len(times)) {
+    for (i in order[, r]) {
+      run <- run_algorithm(algorithms[i], x, start$seeds, tol, max_iter, threads = threads)
+      elapsed[i, r] <- run$elapsed
+      if (is.null(runs[[i]])) runs[[i]] <- run
     }
-    run
-  })
+  }
+  for (i in seq_along(runs)) runs[[i]]$elapsed <- stats::median(elapsed[i, ])
   dist <- vapply(runs, function(r) r$distance_calculations, numeric(1))
   reference <- runs[[1L]]$cluster
   result <- data.frame(
@@ -103,4 +115,13 @@ compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "kmean
   structure(result, class = c("kmeans_comparison", "data.frame"), n = nrow(x), d = ncol(x),
             k = start$k, init = init_label, tol = tol, max_iter = max_iter,
             times = as.integer(times))
+}
+
+# The order in which the algorithms are timed, one column per repetition: each repetition
+# starts one algorithm further on, so that a drift in the machine's speed while the
+# comparison runs is shared out rather than always falling on the same algorithms.
+timing_order <- function(n, times) {
+  n <- as.integer(n)
+  matrix(vapply(seq_len(times), function(r) (seq_len(n) + r - 2L) %% n + 1L, integer(n)),
+         n, times)
 }

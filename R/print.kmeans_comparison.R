@@ -16,8 +16,13 @@
 #' print(compare_kmeans(x, 3, init = "sequential"))
 #' @export
 print.kmeans_comparison <- function(x, ...) {
+  # A subset of the columns is printed as the data frame it is.
+  if (!all(comparison_columns %in% names(x))) {
+    print(as.data.frame(x), ...)
+    return(invisible(x))
+  }
   a <- attributes(x)
-  if (!is.null(a$n))
+  if (!is.null(a[["n"]]))
     cat(sprintf("Exact k-means on %s points in %d dimension%s, k = %d\n", format_count(a$n), a$d,
                 if (a$d == 1L) "" else "s", a$k),
         sprintf("Same starting centroids for all (%s), tol = %s, max_iter = %d%s\n\n", a$init,
@@ -43,6 +48,9 @@ print.kmeans_comparison <- function(x, ...) {
     cat(sprintf("\nPartition differs from Lloyd's: %s.\n", paste(apart, collapse = ", ")))
   invisible(x)
 }
+
+comparison_columns <- c("algorithm", "iterations", "distance_calculations", "fraction_of_lloyd",
+                        "elapsed", "tot.withinss", "same_as_lloyd", "converged")
 
 # Seconds with three significant digits, small values without scientific notation.
 format_seconds <- function(s) {

@@ -11,7 +11,8 @@ compare_kmeans(
   init = "kmeans++",
   tol = 0,
   max_iter = 1000L,
-  times = 1L
+  times = 1L,
+  threads = NULL
 )
 }
 \arguments{
@@ -42,7 +43,13 @@ no centroid moves.}
 \item{max_iter}{The maximum number of iterations of every run, at least 1.}
 
 \item{times}{How many times to run each algorithm; the elapsed time
-reported is the median (the counts are the same every time).}
+reported is the median (the counts are the same every time). The
+repetitions are interleaved: each round runs every algorithm once, in
+an order rotated by one from the round before.}
+
+\item{threads}{The number of threads of every run, or \code{NULL} for
+\code{\link{quarvel_threads}()}; counts and partitions do not depend
+on it.}
 }
 \value{
 A data frame of class \code{"kmeans_comparison"}, one row per
@@ -72,7 +79,7 @@ The starting centroids are settled once, before any algorithm runs
 (\code{"kmeans++"} and \code{"random"} draw them once with R's generator, so call
 \code{set.seed()} first for a reproducible comparison), and every
 algorithm reads them from the same file. Lloyd's algorithm, the reference
-for the fraction and partition columns, is always run, first. With the
+for the fraction and partition columns, is always run, and is the first row. With the
 default \code{tol = 0} every run goes on until no centroid moves, so exact
 algorithms normally end in the same partition. They can part ways only at
 an exact tie: when a point is, in single precision, exactly as far from
@@ -82,7 +89,12 @@ happens now and then, and the runs then settle in slightly different
 partitions (with nearly equal \code{tot.withinss}). Ball k-means computes
 its first distances with the expanded formula, whose rounding differs, and
 can take another path for the same reason. The elapsed time is that of
-the native call alone; use \code{times} to take the median of several runs.
+the native call alone. Before any run is timed, one untimed Lloyd
+iteration warms the caches, the memory allocator and the processor, so
+that every algorithm is timed in the same warm state. With
+\code{times > 1} every algorithm is run \code{times} times, in rounds
+that each start one algorithm further on, and the median time is
+reported; the counts are those of any run, as they never change.
 }
 \examples{
 set.seed(1)

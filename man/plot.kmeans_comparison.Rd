@@ -4,7 +4,7 @@
 \alias{plot.kmeans_comparison}
 \title{Plot a comparison of k-means algorithms}
 \usage{
-\method{plot}{kmeans_comparison}(x, y, main = NULL, ...)
+\method{plot}{kmeans_comparison}(x, y, log = FALSE, main = comparison_title(x), ...)
 }
 \arguments{
 \item{x}{A \code{"kmeans_comparison"} object from
@@ -12,7 +12,10 @@
 
 \item{y}{Not used.}
 
-\item{main}{Overall title; \code{NULL} for none.}
+\item{log}{Whether to draw both axes on a logarithmic scale.}
+
+\item{main}{Overall title; by default the size of the data and
+\code{k}. \code{NULL} draws no title.}
 
 \item{...}{Passed to both \code{\link[graphics]{barplot}} calls (for
 instance \code{cex.names}).}
@@ -21,17 +24,31 @@ instance \code{cex.names}).}
 \code{x}, invisibly.
 }
 \description{
-Draws two bar charts side by side, one bar per algorithm: the number of
-distance evaluations (labelled with the percentage of Lloyd's) and the
-elapsed time, both on a logarithmic scale, so that algorithms an order of
-magnitude apart stay readable. Lloyd's bar, the reference, is grey; a run
-that did not reach Lloyd's partition is drawn in red.
+Draws two bar charts, one bar per algorithm from the top down in the
+table's order (Lloyd first): the number of distance evaluations, each bar
+labelled with its percentage of Lloyd's and its number of iterations, and
+the elapsed time. Lloyd's bar, the reference, is grey; a run that did not
+reach Lloyd's partition is drawn in red, and a run that stopped at
+\code{max_iter} without converging has its iterations marked with an
+asterisk. On a wide device the charts stand side by side, otherwise one
+above the other.
+}
+\details{
+By default both axes are linear and start at zero, so that bar lengths
+compare as the numbers do: a bar half as long stands for half the
+distances. With \code{log = TRUE} they are logarithmic, starting at the
+power of ten at or below the smallest value, which keeps algorithms
+orders of magnitude apart readable; the axis titles then say so, and bar
+lengths no longer compare as ratios.
 }
 \examples{
 set.seed(3)
 x <- matrix(rnorm(3000), ncol = 3)
-plot(compare_kmeans(x, 8))
+cmp <- compare_kmeans(x, 8)
+plot(cmp)
+plot(cmp, log = TRUE, main = NULL)
 }
 \seealso{
-\code{\link{compare_kmeans}}
+\code{\link{compare_kmeans}}; \code{autoplot()} draws the same
+  with ggplot2.
 }

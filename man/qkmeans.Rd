@@ -13,7 +13,8 @@ qkmeans(
   max_iter = 100L,
   verbose = FALSE,
   nstart = 1L,
-  k
+  k,
+  threads = NULL
 )
 }
 \arguments{
@@ -55,6 +56,10 @@ no centroid moves.}
 cluster per row of \code{init}. In \code{qkmeans()} it is the former
 name of \code{centers}, kept so that \code{qkmeans(x, k = 3)} still
 works; give one or the other.}
+
+\item{threads}{The number of threads, or \code{NULL} (the default) for
+\code{\link{quarvel_threads}()}: every processor the process may use.
+The result does not depend on it, bit for bit.}
 }
 \value{
 An object of class \code{c("qkmeans", "kmeans")}, a list with the
