@@ -42,6 +42,7 @@ QUARVEL_ROUTINES(QUARVEL_DECLARE_DRIVER)
   X(_quarvel_test_ball_neighbors, 5)        \
   X(_quarvel_test_ball_centers_dist, 5)     \
   X(_quarvel_test_ball_rings, 2)            \
+  X(_quarvel_test_ball_blocked_distances, 3) \
   X(quarvel_test_nearest_kernels, 4)        \
   X(quarvel_test_squared_bound, 1)          \
   X(quarvel_test_pair_distances, 1)         \

@@ -29,6 +29,8 @@ SEXP _quarvel_test_ball_centers_dist(SEXP centroids, SEXP iteration, SEXP radii,
                                      SEXP center_dists);
 // The ring of each distance for the given ring bounds, from the lookup table and by the rule.
 SEXP _quarvel_test_ball_rings(SEXP bounds, SEXP dists);
+// The first assignment's distance table built in row blocks against the whole product.
+SEXP _quarvel_test_ball_blocked_distances(SEXP data, SEXP centroids, SEXP block_rows);
 SEXP quarvel_test_nearest_kernels(SEXP points, SEXP centroids, SEXP start_best, SEXP start_chosen);
 SEXP quarvel_test_squared_bound(SEXP best);
 SEXP quarvel_test_pair_distances(SEXP centroids);
