@@ -46,7 +46,8 @@ Eigen::Index largest_block_rows(Eigen::Index n, Eigen::Index d, Eigen::Index k,
 // expanded_squared_distances(a, b) built piece by piece into block (resized as needed), with
 // the same bits entry for entry: visit(first, block) for rows first .. first + block.rows() of
 // a, in row order. Every piece has checked_block_rows rows, the last one the rest (up to 47
-// rows more), so a piece of fewer than 48 rows never takes another path of the library.
+// rows more): a short last piece would go through another product routine (one row through a
+// matrix-vector product, a few through a coefficient-wise one) and round otherwise.
 template <typename Visit>
 void expanded_squared_distances_by_rows(const point_matrix& a, const point_matrix& b,
                                         Eigen::Index block_rows, point_matrix& block,
