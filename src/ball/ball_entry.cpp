@@ -1,6 +1,7 @@
 // Ball k-means as the engine runs it.
 #include "ball/ball_convert.h"
 #include "ball/ball_ring.h"
+#include "ball/ball_routines.h"
 #include "ball/ball_seeding.h"
 #include "core/memory_guard.h"
 #include "engine/drivers.h"
@@ -12,7 +13,7 @@ namespace {
 void check_ball(const char* title, std::size_t n, int k, std::size_t d) {
   check_ball_run_shape(n, k);
   // Two stages that never overlap. Seeding and the first assignment hold the point matrix and
-  // the n x k product of the assignment; the matrix is then released, and the iterations hold
+  // one row block of the n x k assignment; the matrix is then released, and the iterations hold
   // the points row after row instead. Both hold the centroid tables (centroids, new centroids,
   // neighbour centroids and the same row after row), the k x k centroid distances, labels and
   // a membership (n entries). The iterations add a second membership (the snapshot), the
@@ -20,8 +21,11 @@ void check_ball(const char* title, std::size_t n, int k, std::size_t d) {
   // neighbour lists (up to k x k) and the neighbour centroids in blocks, and the k x d result
   // comes after them. Each stage is checked on its own.
   const long long rows = static_cast<long long>(n), cols = static_cast<long long>(d);
+  const long long block = static_cast<long long>(
+      largest_block_rows(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(d), k,
+                         assignment_block_rows(k)));
   check_memory_request(title, n, k, d,
-                       {table_of<float>(rows, cols), table_of<float>(rows, k),
+                       {table_of<float>(rows, cols), table_of<float>(block, k),
                         table_of<float>(k, cols), table_of<float>(k, cols), table_of<float>(k, cols),
                         table_of<float>(k, cols), table_of<float>(k, k), table_of<float>(k, 4),
                         table_of<int>(rows), table_of<std::uint32_t>(rows)});

@@ -20,14 +20,66 @@ void initialize(const point_matrix& points, const point_matrix& centroids, ball_
   cluster_neighbors.assign(static_cast<std::size_t>(k), {});
   member_dists.assign(static_cast<std::size_t>(k), {});
 
-  point_matrix s(n, k);
-  expanded_squared_distances(points, centroids, s);
   labels.resize(n);
-  for (Eigen::Index x = 0; x < n; ++x) {
-    const Eigen::Index c = row_argmin(s, x);
-    labels[x] = static_cast<int>(c);
-    cluster_members[static_cast<std::size_t>(c)].push_back(static_cast<std::uint32_t>(x));
+  point_matrix block;
+  expanded_squared_distances_by_rows(
+      points, centroids, assignment_block_rows(k), block,
+      [&](Eigen::Index first, const point_matrix& s) {
+        for (Eigen::Index r = 0; r < s.rows(); ++r) {
+          const Eigen::Index c = row_argmin(s, r), x = first + r;
+          labels[x] = static_cast<int>(c);
+          cluster_members[static_cast<std::size_t>(c)].push_back(static_cast<std::uint32_t>(x));
+        }
+      });
+}
+
+Eigen::Index assignment_block_rows(Eigen::Index k) {
+  const Eigen::Index per_piece = (Eigen::Index{1} << 20) / std::max<Eigen::Index>(k, 1);
+  return std::max<Eigen::Index>(48, per_piece / 48 * 48);
+}
+
+namespace {
+// How the matrix library would block a rows x depth times depth x cols float product: the
+// depth of one pass, and whether its row blocks are whole register blocks (or all the rows),
+// so that which rows take a tail path depends only on the row count.
+struct product_blocking {
+  Eigen::Index depth;
+  bool rows_in_register_blocks;
+};
+
+product_blocking blocking_of(Eigen::Index rows, Eigen::Index depth, Eigen::Index cols) {
+  Eigen::Index kc = depth, mc = rows, nc = cols;
+  Eigen::internal::computeProductBlockingSizes<float, float, 1, Eigen::Index>(kc, mc, nc, 1);
+  const Eigen::Index mr = Eigen::internal::gebp_traits<float, float>::mr;
+  return {kc, mc >= rows || mc % mr == 0};
+}
+
+// The rows of the last piece: the remainder, or a whole piece and the remainder when the
+// remainder alone would be under 48 rows.
+Eigen::Index last_piece_rows(Eigen::Index n, Eigen::Index step) {
+  const Eigen::Index rest = n % step;
+  return rest < 48 ? step + rest : rest;
+}
+}  // namespace
+
+Eigen::Index checked_block_rows(Eigen::Index n, Eigen::Index d, Eigen::Index k,
+                                Eigen::Index block_rows) {
+  const Eigen::Index mr = Eigen::internal::gebp_traits<float, float>::mr;
+  if (block_rows < 48 || block_rows % 48 != 0 || 48 % mr != 0) return n;
+  if (n - block_rows < 48) return n;
+  const product_blocking whole = blocking_of(n, d, k);
+  if (!whole.rows_in_register_blocks) return n;
+  for (Eigen::Index rows : {block_rows, last_piece_rows(n, block_rows)}) {
+    const product_blocking piece = blocking_of(rows, d, k);
+    if (piece.depth != whole.depth || !piece.rows_in_register_blocks) return n;
   }
+  return block_rows;
+}
+
+Eigen::Index largest_block_rows(Eigen::Index n, Eigen::Index d, Eigen::Index k,
+                                Eigen::Index block_rows) {
+  const Eigen::Index step = checked_block_rows(n, d, k, block_rows);
+  return step == n ? n : std::max(step, last_piece_rows(n, step));
 }
 
 void update_centroids_into(const float_rows& point_rows, const index_lists& cluster_members,

@@ -26,9 +26,47 @@ void expanded_squared_distances(const A& a, const B& b, Out& out) {
   out.rowwise() += b.rowwise().squaredNorm().transpose();
 }
 
+// Rows of a at a time when the first assignment builds its n x k table in pieces: a multiple of
+// 48 (a multiple of every register block and packet of the matrix library's products) with
+// about 4 MiB of floats per piece.
+Eigen::Index assignment_block_rows(Eigen::Index k);
+
+// The rows per piece that expanded_squared_distances_by_rows really takes for an n x d times
+// (k x d)' product asked in pieces of block_rows: block_rows itself, or n (one piece) when the
+// pieces would not give the whole product's bits: block_rows not a positive multiple of 48, or
+// the matrix library splitting the depth of a piece's product otherwise than the whole's, or
+// its row blocks not keeping to its register blocks.
+Eigen::Index checked_block_rows(Eigen::Index n, Eigen::Index d, Eigen::Index k,
+                                Eigen::Index block_rows);
+
+// The rows of the largest piece expanded_squared_distances_by_rows builds (n for the whole).
+Eigen::Index largest_block_rows(Eigen::Index n, Eigen::Index d, Eigen::Index k,
+                                Eigen::Index block_rows);
+
+// expanded_squared_distances(a, b) built piece by piece into block (resized as needed), with
+// the same bits entry for entry: visit(first, block) for rows first .. first + block.rows() of
+// a, in row order. Every piece has checked_block_rows rows, the last one the rest (up to 47
+// rows more): a short last piece would go through another product routine (one row through a
+// matrix-vector product, a few through a coefficient-wise one) and round otherwise.
+template <typename Visit>
+void expanded_squared_distances_by_rows(const point_matrix& a, const point_matrix& b,
+                                        Eigen::Index block_rows, point_matrix& block,
+                                        Visit&& visit) {
+  const Eigen::Index n = a.rows();
+  const Eigen::Index step = checked_block_rows(n, a.cols(), b.rows(), block_rows);
+  for (Eigen::Index first = 0; first < n;) {
+    const Eigen::Index rows = n - first < step + 48 ? n - first : step;
+    block.resize(rows, b.rows());
+    expanded_squared_distances(a.middleRows(first, rows), b, block);
+    visit(first, static_cast<const point_matrix&>(block));
+    first += rows;
+  }
+}
+
 // First assignment from the expanded formula, ties to the lowest cluster. Rebuilds the three
 // list tables with one (empty) list per centroid; member lists come out in point order.
-// Counts nothing: the ring driver adds n * k itself.
+// The table is built assignment_block_rows rows at a time. Counts nothing: the ring driver adds
+// n * k itself.
 void initialize(const point_matrix& points, const point_matrix& centroids, ball_labels& labels,
                 index_lists& cluster_members, index_lists& cluster_neighbors,
                 float_lists& member_dists);

@@ -8,6 +8,8 @@
 #include "binding/r_tables.h"
 #include "binding/rng_scope.h"
 
+#include <cstring>
+
 using namespace quarvel;
 
 namespace {
@@ -136,5 +138,45 @@ extern "C" SEXP quarvel_test_ball_rings(SEXP bounds_sexp, SEXP dists_sexp) {
     }
   }
   return Rcpp::List::create(Rcpp::Named("pieces") = by_piece, Rcpp::Named("scan") = by_scan);
+  END_RCPP
+}
+
+// The first assignment's table built in pieces of block_rows rows against the whole product:
+// list(pieces = rows of each piece, differing = entries whose bits differ, labels = the
+// 0-based labels initialize gives, whole_labels = those of the whole product).
+extern "C" SEXP quarvel_test_ball_blocked_distances(SEXP data, SEXP centroids, SEXP block_rows) {
+  BEGIN_RCPP
+  const point_matrix a = matrix_to_point_matrix(Rcpp::NumericMatrix(data));
+  const point_matrix b = matrix_to_point_matrix(Rcpp::NumericMatrix(centroids));
+  if (a.cols() != b.cols() || b.rows() == 0) Rcpp::stop("need centroids with the data's columns");
+  point_matrix whole(a.rows(), b.rows());
+  expanded_squared_distances(a, b, whole);
+  std::vector<int> pieces;
+  double differing = 0;
+  point_matrix block;
+  expanded_squared_distances_by_rows(
+      a, b, Rcpp::as<int>(block_rows), block, [&](Eigen::Index first, const point_matrix& s) {
+        pieces.push_back(static_cast<int>(s.rows()));
+        for (Eigen::Index j = 0; j < s.cols(); ++j)
+          for (Eigen::Index r = 0; r < s.rows(); ++r) {
+            const float u = s(r, j), v = whole(first + r, j);
+            if (std::memcmp(&u, &v, sizeof(float)) != 0) ++differing;
+          }
+      });
+  Rcpp::IntegerVector whole_labels(a.rows());
+  for (Eigen::Index x = 0; x < a.rows(); ++x) whole_labels[x] = static_cast<int>(row_argmin(whole, x));
+  ball_labels labels;
+  index_lists members, neighbors;
+  float_lists dists;
+  initialize(a, b, labels, members, neighbors, dists);
+  // Member lists in point order, one per centroid, as the whole table gives them.
+  index_lists expected(static_cast<std::size_t>(b.rows()));
+  for (Eigen::Index x = 0; x < labels.size(); ++x)
+    expected[static_cast<std::size_t>(labels[x])].push_back(static_cast<std::uint32_t>(x));
+  if (members != expected) throw std::logic_error("initialize: member lists out of point order");
+  return Rcpp::List::create(
+      Rcpp::Named("pieces") = Rcpp::wrap(pieces), Rcpp::Named("differing") = differing,
+      Rcpp::Named("labels") = Rcpp::IntegerVector(labels.data(), labels.data() + labels.size()),
+      Rcpp::Named("whole_labels") = whole_labels);
   END_RCPP
 }

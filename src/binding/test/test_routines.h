@@ -29,6 +29,8 @@ SEXP quarvel_test_ball_centers_dist(SEXP centroids, SEXP iteration, SEXP radii, 
                                      SEXP center_dists);
 // The ring of each distance for the given ring bounds, from the lookup table and by the rule.
 SEXP quarvel_test_ball_rings(SEXP bounds, SEXP dists);
+// The blocked first-assignment distances against the whole product.
+SEXP quarvel_test_ball_blocked_distances(SEXP data, SEXP centroids, SEXP block_rows);
 SEXP quarvel_test_nearest_kernels(SEXP points, SEXP centroids, SEXP start_best, SEXP start_chosen);
 SEXP quarvel_test_squared_bound(SEXP best);
 SEXP quarvel_test_pair_distances(SEXP centroids);
@@ -59,6 +61,7 @@ SEXP quarvel_test_crossed_kernels(SEXP points, SEXP limits, SEXP midpoints, SEXP
   X(quarvel_test_ball_neighbors, 5)        \
   X(quarvel_test_ball_centers_dist, 5)     \
   X(quarvel_test_ball_rings, 2)            \
+  X(quarvel_test_ball_blocked_distances, 3) \
   X(quarvel_test_nearest_kernels, 4)        \
   X(quarvel_test_squared_bound, 1)          \
   X(quarvel_test_pair_distances, 1)         \
