@@ -8,6 +8,7 @@ seconds, n_iter_, inertia_, the thread counts sklearn and the BLAS ran with, and
 library and kernel it loaded.
 """
 import json
+import os
 import sys
 import time
 import warnings
@@ -80,7 +81,7 @@ def main():
         "threads": effective,
         "openmp_threads": [p["num_threads"] for p in omp],
         "blas_threads": [p["num_threads"] for p in blas],
-        "blas": ", ".join("%s %s (%s)" % (p.get("internal_api"), p.get("version"), p.get("filepath"))
+        "blas": ", ".join("%s %s (%s)" % (p.get("internal_api"), p.get("version"), os.path.basename(p.get("filepath") or ""))
                           for p in blas) or "not seen by threadpoolctl",
         "blas_kernel": ", ".join(str(p.get("architecture")) for p in blas if p.get("architecture")) or None,
         "extra_peak_mib": (hwm - rss) / 1024 if reset and hwm and rss else None,
