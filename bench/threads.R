@@ -124,6 +124,9 @@ for (rep in seq_len(reps)) {
       if (key %in% dropped) next
       peer <- sub(" [0-9]+ threads?$", "", system)
       t <- system_threads(system)
+      # The machine's 1-minute load before the run: threads wait on one another when the
+      # cores are busy with other work, and the table is read in that light.
+      load <- as.numeric(strsplit(readLines("/proc/loadavg"), " ")[[1]][1])
       r <- run_one(system, cs, caps[[key]])
       if (startsWith(system, "sklearn") && is.null(r$error)) {
         if (identical(t, 1L) && is.null(r$note)) one_thread[[paste(cs$id, peer, sep = "|")]] <- r$iterations
@@ -140,7 +143,7 @@ for (rep in seq_len(reps)) {
       message(sprintf("[%d/%d] %-28s %-26s %s", rep, reps, cs$id, system,
                       if (is.null(r$error)) sprintf("%.3f s, %s iterations", r$seconds, r$iterations) else r$error))
       runs[[length(runs) + 1]] <- data.frame(
-        rep = rep, case = cs$id, n = cs$n, d = cs$d, k = cs$k, system = system,
+        rep = rep, case = cs$id, n = cs$n, d = cs$d, k = cs$k, system = system, load = load,
         threads = if (is.na(t)) 1L else t, threads_used = field(r, "threads_used"),
         seconds = field(r, "seconds"), iterations = as.numeric(field(r, "iterations")),
         inertia = field(r, "inertia"), blas = field(r, "blas"), blas_kernel = field(r, "blas_kernel"),
@@ -202,6 +205,9 @@ report <- c(sprintf("# quarvel thread-count benchmark (%s mode)", mode), "",
                           "(sklearn: of fit(), timed in Python, BLAS held at one thread, OpenMP threads set",
                           "with threadpoolctl; \"sklearn used\" is the count its own helper reported)."),
                     reps, if (reps == 1) "" else "s", bench_max_iter, timeout),
+            if (!is.null(runs$load)) sprintf(paste("1-minute load average before the runs: %.1f to %.1f (median %.1f)",
+                                                   "on %d cores; above a few, multi-threaded times suffer."),
+                                             min(runs$load), max(runs$load), stats::median(runs$load), nproc),
             "", "÷ sklearn: the system's time over the fastest sklearn at all threads (named per case);",
             "speed-up: the same system's one-thread time over its time at T threads.",
             if (length(notes)) c("", paste("Note:", notes)))
