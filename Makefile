@@ -11,7 +11,7 @@ export MAKEFLAGS += -j$(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= centroid_file
 
-.PHONY: layout tsan setup deps install test demo docs check bench bench-quick bench-memory bench-deps bench-kernels golden clean sanitize valgrind fuzz
+.PHONY: layout tsan setup deps install test demo docs check bench bench-quick bench-memory bench-deps bench-threads bench-kernels golden clean sanitize valgrind fuzz
 
 # Also copies the build into R's default library (the first writable entry of .libPaths() in
 # a session without R_LIBS), so that a plain library(quarvel) works in any new R session.
@@ -77,15 +77,22 @@ fuzz:
 # Benchmarks (not part of the tests): its optional peers and data sets go to a library of
 # their own, tried once and left out when they cannot be had.
 BENCH_LIB ?= $(CURDIR)/.rlib-bench
+# scikit-learn comes from Debian (python3-sklearn), its OpenBLAS unpacked into BENCH_LIB.
+export BENCH_OPENBLAS := $(BENCH_LIB)/openblas
 bench-deps:
 	mkdir -p $(BENCH_LIB)
 	R_LIBS=$(BENCH_LIB):$(R_LIBS) $(RSCRIPT) bench/install_deps.R
+	sh bench/install_sklearn.sh $(BENCH_OPENBLAS)
 
 bench: install bench-deps
 	R_LIBS=$(BENCH_LIB):$(R_LIBS) $(RSCRIPT) bench/run.R $(BENCH_ARGS)
 
 bench-quick: install bench-deps
 	R_LIBS=$(BENCH_LIB):$(R_LIBS) $(RSCRIPT) bench/run.R --quick $(BENCH_ARGS)
+
+# Ours at 1, 2, 4 and 8 threads against scikit-learn at one and at all threads.
+bench-threads: install bench-deps
+	R_LIBS=$(BENCH_LIB):$(R_LIBS) $(RSCRIPT) bench/threads.R $(BENCH_ARGS)
 
 # Peak memory of a Hamerly run on 10,000,000 x 8 (about 2 GB of RAM, a few minutes).
 bench-memory: install

@@ -53,7 +53,8 @@ bench_centres <- function(x, k) {
   matrix(f32(x[rows, , drop = FALSE]), k, ncol(x))
 }
 
-bench_max_iter <- 1000L
+# The thread-count driver lowers it for one run through the environment (bench/threads.R).
+bench_max_iter <- as.integer(Sys.getenv("QUARVEL_BENCH_MAX_ITER", "1000"))
 
 # The systems: every registered quarvel routine (found by name, so a new routine joins the
 # benchmark by being registered) and the peers R users would otherwise pick. Each takes the
@@ -64,7 +65,9 @@ quarvel_routines <- function() {
   sub("^cpp_(.+)_kmeans$", "\\1", ls(asNamespace("quarvel"), pattern = "^cpp_.+_kmeans$"))
 }
 
-bench_systems <- function(label = "quarvel", peers = TRUE) {
+# With `threads` (a vector of thread counts) the multi-threaded systems are added as well,
+# named "<system> T threads".
+bench_systems <- function(label = "quarvel", peers = TRUE, threads = NULL) {
   systems <- list()
   for (r in quarvel_routines()) {
     systems[[paste0(label, " ", r)]] <- local({
@@ -79,6 +82,7 @@ bench_systems <- function(label = "quarvel", peers = TRUE) {
     })
   }
   if (!peers) return(systems)
+  systems <- c(systems, quarvel_thread_systems(threads))
   for (alg in c("Lloyd", "Hartigan-Wong")) {
     systems[[paste0("stats ", alg)]] <- local({
       a <- alg
@@ -112,8 +116,109 @@ bench_systems <- function(label = "quarvel", peers = TRUE) {
            note = if (iterations >= bench_max_iter) "not converged")
     }
   }
-  systems
+  c(systems, sklearn_systems(if (is.null(threads)) 1L else threads, suffix = !is.null(threads)))
 }
 
 # A quarvel build kept for comparison ("--baseline LIB") is one of ours, not a peer.
 is_quarvel <- function(system) startsWith(system, "quarvel ") | startsWith(system, "baseline ")
+
+thread_label <- function(threads) sprintf("%d thread%s", threads, ifelse(threads == 1, "", "s"))
+# The thread count a system name ends with ("... 4 threads"), NA for a single-threaded one.
+system_threads <- function(system) {
+  m <- regmatches(system, regexec(" ([0-9]+) threads?$", system))
+  vapply(m, function(v) if (length(v)) as.integer(v[2]) else NA_integer_, integer(1))
+}
+
+# Our routines at several thread counts, through the front door: only once qkmeans() takes
+# a `threads` argument (the low-level cpp_*_kmeans() stay single-threaded).
+qkmeans_has_threads <- function() {
+  requireNamespace("quarvel", quietly = TRUE) && "threads" %in% names(formals(quarvel::qkmeans))
+}
+quarvel_thread_systems <- function(threads) {
+  systems <- list()
+  if (is.null(threads) || !qkmeans_has_threads()) return(systems)
+  for (r in quarvel_routines()) for (t in threads) {
+    systems[[paste("quarvel", r, thread_label(t))]] <- local({
+      alg <- r
+      n_threads <- t
+      function(x, centres, file) {
+        fit <- suppressWarnings(quarvel::qkmeans(x, init = centres, algorithm = alg, tol = 0,
+                                                 max_iter = bench_max_iter, threads = n_threads))
+        list(iterations = fit$iter, distances = fit$distance_calculations,
+             note = if (!isTRUE(fit$converged)) "not converged")
+      }
+    })
+  }
+  systems
+}
+
+# scikit-learn's KMeans, run by Debian's /usr/bin/python3 (the python3 on PATH may be another
+# that does not see Debian's python3-sklearn), with the private OpenBLAS of
+# bench/install_sklearn.sh when it is there.
+sklearn_python <- "/usr/bin/python3"
+sklearn_openblas <- function() {
+  dir <- Sys.getenv("BENCH_OPENBLAS", file.path(".rlib-bench", "openblas"))
+  lib <- file.path(dir, "usr", "lib", "x86_64-linux-gnu", "openblas-pthread")
+  if (file.exists(file.path(lib, "libblas.so.3"))) normalizePath(lib) else ""
+}
+sklearn_available <- local({
+  known <- NULL
+  function() {
+    if (is.null(known))
+      known <<- file.exists(sklearn_python) && requireNamespace("jsonlite", quietly = TRUE) &&
+        suppressWarnings(system2(sklearn_python, c("-c", shQuote("import sklearn, threadpoolctl")),
+                                 stdout = FALSE, stderr = FALSE)) == 0
+    known
+  }
+})
+# sklearn computes in the precision of the data it is given: float32 by default, as quarvel
+# does; QUARVEL_BENCH_SKLEARN_DTYPE=float64 gives it the doubles R holds.
+sklearn_dtype <- function() Sys.getenv("QUARVEL_BENCH_SKLEARN_DTYPE", "float32")
+
+# One fit in a Python process of its own; the time is the fit's alone (perf_counter around
+# fit(), data loaded and thread pools set up first), and so is the peak memory.
+sklearn_fit <- function(x, centres, algorithm, threads, max_iter = bench_max_iter) {
+  dir <- tempfile("quarvel-sklearn-")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE), add = TRUE)
+  data <- file.path(dir, "x.bin")
+  init <- file.path(dir, "centres.bin")
+  writeBin(as.double(t(x)), data, size = 8, endian = "little")
+  writeBin(as.double(t(centres)), init, size = 8, endian = "little")
+  lib <- sklearn_openblas()
+  # The machine's OpenBLAS settings are not the peer's: it picks its own kernel. Thread
+  # counts are set inside the script through threadpoolctl, BLAS at one thread.
+  env <- c("-u", "OPENBLAS_CORETYPE", "-u", "OPENBLAS_L2_SIZE", "-u", "OMP_THREAD_LIMIT",
+           "-u", "OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS=1",
+           if (nzchar(lib)) paste0("LD_LIBRARY_PATH=", shQuote(lib)))
+  script <- file.path("bench", "sklearn_peer.py")
+  out <- suppressWarnings(system2("env", c(env, sklearn_python, script, shQuote(data), shQuote(init),
+                                           nrow(x), ncol(x), nrow(centres), algorithm, max_iter,
+                                           threads, sklearn_dtype()),
+                                  stdout = TRUE, stderr = FALSE))
+  json <- grep("^\\{", out, value = TRUE)
+  if (!length(json)) stop("sklearn peer failed: ", paste(out, collapse = " "))
+  r <- jsonlite::fromJSON(json[length(json)])
+  notes <- c(if (r$n_iter >= max_iter) "not converged",
+             if (!is.null(r$threads) && r$threads != threads) sprintf("sklearn ran %d threads", r$threads))
+  list(iterations = r$n_iter, distances = NA_real_, note = if (length(notes)) paste(notes, collapse = "; "),
+       fit_seconds = r$seconds, peer_peak_mib = r$extra_peak_mib, inertia = r$inertia,
+       threads_used = if (is.null(r$threads)) NA_integer_ else r$threads,
+       blas = r$blas, blas_kernel = if (is.null(r$blas_kernel)) NA_character_ else r$blas_kernel,
+       sklearn = r$sklearn, dtype = r$dtype)
+}
+
+# "sklearn lloyd" and "sklearn elkan" (one thread) in the single-threaded benchmark; with
+# `suffix`, one system per thread count, "sklearn lloyd 8 threads".
+sklearn_systems <- function(threads, suffix = FALSE) {
+  systems <- list()
+  if (!sklearn_available()) return(systems)
+  for (alg in c("lloyd", "elkan")) for (t in threads) {
+    systems[[if (suffix) paste("sklearn", alg, thread_label(t)) else paste("sklearn", alg)]] <- local({
+      a <- alg
+      n_threads <- t
+      function(x, centres, file) sklearn_fit(x, centres, a, n_threads)
+    })
+  }
+  systems
+}

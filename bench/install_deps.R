@@ -1,7 +1,8 @@
-# Installs the benchmark's optional peers (ClusterR) and data (mlbench) from CRAN into the
+# Installs the benchmark's optional peers (ClusterR; jsonlite reads the sklearn peer's
+# output, bench/install_sklearn.sh installs scikit-learn) and data (mlbench) from CRAN into the
 # first library on the path, skipping those already present. A package that cannot be had
 # is reported and left out: the benchmark runs without it.
-wanted <- c("ClusterR", "mlbench")
+wanted <- c("ClusterR", "mlbench", "jsonlite")
 missing <- wanted[!vapply(wanted, requireNamespace, logical(1), quietly = TRUE)]
 if (length(missing)) {
   repos <- getOption("repos")

@@ -54,6 +54,8 @@ machine <- list(
   quarvel = paste(as.character(utils::packageVersion("quarvel")),
                   first_line("git rev-parse --short HEAD 2>/dev/null")),
   clusterr = if (requireNamespace("ClusterR", quietly = TRUE)) as.character(utils::packageVersion("ClusterR")) else "not installed",
+  sklearn = if (sklearn_available()) paste(first_line(paste(sklearn_python, "-c 'import sklearn; print(sklearn.__version__)'")),
+                                             "on", sklearn_dtype(), "data") else "not installed",
   date = format(Sys.time(), "%Y-%m-%d")
 )
 
@@ -166,8 +168,8 @@ fmt_int <- function(x) ifelse(is.na(x), "—", format(x, big.mark = ",", scienti
 fmt_ratio <- function(x) ifelse(is.na(x), "—", sprintf("%.2f", x))
 
 machine_lines <- c(
-  sprintf("Machine: %s, nproc %d; %s; quarvel %s; ClusterR %s; %s.", machine$cpu, machine$nproc,
-          machine$r, machine$quarvel, machine$clusterr, machine$date),
+  sprintf("Machine: %s, nproc %d; %s; quarvel %s; ClusterR %s; scikit-learn %s; %s.", machine$cpu, machine$nproc,
+          machine$r, machine$quarvel, machine$clusterr, machine$sklearn, machine$date),
   sprintf(paste("Mode %s: %d repetitions, interleaved; single-threaded; same starting centroids;",
                 "to convergence, at most %d iterations; timeout %g s per run."),
           mode, reps, bench_max_iter, timeout))

@@ -10,7 +10,9 @@ fun <- if (startsWith(system, "baseline ")) {
   .libPaths(c(args[4], .libPaths()))
   bench_systems("baseline", peers = FALSE)[[system]]
 } else {
-  bench_systems()[[system]]
+  # "... 4 threads": the multi-threaded systems at that count (bench/threads.R).
+  threads <- system_threads(system)
+  bench_systems(threads = if (is.na(threads)) NULL else threads)[[system]]
 }
 if (is.null(fun)) stop("unknown system: ", system)
 
@@ -31,5 +33,8 @@ seconds <- proc.time()[["elapsed"]] - t0
 hwm <- status_kib("VmHWM")
 res$seconds <- seconds
 res$extra_peak_mib <- if (reset) (hwm - rss_before) / 1024 else NA_real_
+# A peer run in a subprocess (sklearn) times and measures its own fit.
+if (!is.null(res$fit_seconds)) res$seconds <- res$fit_seconds
+if (!is.null(res$fit_seconds)) res$extra_peak_mib <- if (is.null(res$peer_peak_mib)) NA_real_ else res$peer_peak_mib
 res$process_peak_mib <- hwm / 1024
 saveRDS(res, args[3])
