@@ -10,16 +10,21 @@
 #' \code{set.seed()} first for a reproducible comparison), and every
 #' algorithm reads them from the same file. Lloyd's algorithm, the reference
 #' for the fraction and partition columns, is always run, first. With the
-#' default \code{tol = 0} every run goes on until no centroid moves, so exact
-#' algorithms normally end in the same partition. They can part ways only at
-#' an exact tie: when a point is, in single precision, exactly as far from
-#' two centroids, Lloyd's brute force takes the lower-numbered one while the
-#' bound-based algorithms keep the point where it is; on large data this
-#' happens now and then, and the runs then settle in slightly different
-#' partitions (with nearly equal \code{tot.withinss}). Ball k-means computes
-#' its first distances with the expanded formula, whose rounding differs, and
-#' can take another path for the same reason. The elapsed time is that of
-#' the native call alone; use \code{times} to take the median of several runs.
+#' default \code{tol = 0} every run goes on until no centroid moves. With
+#' \code{certified = TRUE} (the default) every algorithm follows Lloyd's
+#' path exactly, so \code{same_as_lloyd} is \code{TRUE} throughout and the
+#' iterations and centres agree to the bit; the distance counts then include
+#' the few extra evaluations made near ties (see \code{\link{qkmeans}}).
+#' With \code{certified = FALSE} the algorithms run as defined and can part
+#' ways at a near or exact tie: when a point is, in single precision, exactly
+#' as far from two centroids, Lloyd's brute force takes the lower-numbered one
+#' while the bound-based algorithms keep the point where it is, and a bound or
+#' bisector test can round the other way within a few units in the last
+#' place; Ball k-means computes its first distances with the expanded formula,
+#' whose rounding differs. On large data the runs then settle, now and then,
+#' in slightly different partitions (with nearly equal \code{tot.withinss}).
+#' The elapsed time is that of the native call alone; use \code{times} to
+#' take the median of several runs.
 #'
 #' @inheritParams qkmeans
 #' @param algorithms The algorithms to compare (see
@@ -54,7 +59,7 @@
 #' plot(cmp)
 #' @export
 compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "random", tol = 0,
-                           max_iter = 1000L, times = 1L) {
+                           max_iter = 1000L, times = 1L, certified = TRUE) {
   available <- kmeans_algorithms()
   if (!is.character(algorithms) || length(algorithms) == 0L || anyNA(algorithms))
     stop_arg("`algorithms` must be a character vector of algorithm names, e.g. c(\"lloyd\", \"hamerly\"); see kmeans_algorithms().")
@@ -64,16 +69,17 @@ compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "rando
   x <- as_point_matrix(x)
   tol <- check_tol(tol)
   max_iter <- check_max_iter(max_iter)
+  certified <- check_flag(certified, "certified")
   if (!is_whole_number(times) || times < 1)
     stop_arg("`times` must be a single whole number >= 1 (got %s).", deparse_short(times))
   init_label <- if (!is.character(init)) "given matrix" else if (identical(init, "random") ||
     identical(init, "sequential")) init else paste0("file \"", init, "\"")
   start <- resolve_seeds(x, if (missing(k)) NULL else k, init)
   runs <- lapply(algorithms, function(a) {
-    run <- run_algorithm(a, x, start$seeds, tol, max_iter)
+    run <- run_algorithm(a, x, start$seeds, tol, max_iter, certified = certified)
     if (times > 1) {
       again <- vapply(seq_len(times - 1), function(i)
-        run_algorithm(a, x, start$seeds, tol, max_iter)$elapsed, numeric(1))
+        run_algorithm(a, x, start$seeds, tol, max_iter, certified = certified)$elapsed, numeric(1))
       run$elapsed <- stats::median(c(run$elapsed, again))
     }
     run

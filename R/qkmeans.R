@@ -46,6 +46,18 @@
 #' @param max_iter The maximum number of iterations, at least 1.
 #' @param verbose If \code{TRUE}, the routine's own console messages (such as
 #'   "Convergence at iteration: 6") are shown; by default they are hidden.
+#' @param certified If \code{TRUE} (the default), every algorithm ends on
+#'   exactly what Lloyd's algorithm gives from the same start: the same
+#'   cluster of every point in every iteration, the same number of
+#'   iterations and the same centre bits. Single-precision rounding can
+#'   otherwise part the accelerated algorithms from Lloyd's path near ties
+#'   (a point exactly or within a few units in the last place as far from
+#'   two centres). In certified mode their bounds leave room for that
+#'   rounding, a tie goes to the lower-numbered centre as in Lloyd's scan,
+#'   and means are summed in row order; the few extra distances evaluated
+#'   near ties are included in \code{distance_calculations}. \code{FALSE}
+#'   runs each algorithm as the low-level \code{cpp_*_kmeans()} functions
+#'   define it.
 #'
 #' @return An object of class \code{"qkmeans"}, a list with components
 #'   \item{cluster}{integer vector: the cluster of every row of \code{x}
@@ -87,14 +99,15 @@
 #' qkmeans(iris[, 1:4], init = as.matrix(iris[c(1, 51, 101), 1:4]))$size
 #' @export
 qkmeans <- function(x, k, algorithm = "hamerly", init = "random", tol = 0, max_iter = 100L,
-                    verbose = FALSE) {
+                    verbose = FALSE, certified = TRUE) {
   algorithm <- resolve_algorithm(algorithm, defaulted = missing(algorithm))
   x <- as_point_matrix(x)
   tol <- check_tol(tol)
   max_iter <- check_max_iter(max_iter)
   verbose <- check_flag(verbose, "verbose")
+  certified <- check_flag(certified, "certified")
   start <- resolve_seeds(x, if (missing(k)) NULL else k, init)
-  run <- run_algorithm(algorithm, x, start$seeds, tol, max_iter)
+  run <- run_algorithm(algorithm, x, start$seeds, tol, max_iter, certified = certified)
   if (verbose && run$converged && algorithm != "ball")
     cat(sprintf("Convergence at iteration: %d\n", run$iterations))
   fit <- new_qkmeans(x, run, algorithm)

@@ -35,6 +35,7 @@
 #include "core/memory_guard.h"
 #include "core/steps.h"
 #include "engine/drivers.h"
+#include "engine/float_slack.h"
 
 namespace quarvel {
 
@@ -65,6 +66,7 @@ struct bound_run {
   std::vector<float> gap;        // s(c): half the distance to the nearest other centroid
   centroid_blocks pair_blocks;   // transposed centroids for the pair pass, reused
   distance_counter distance_count = 0;
+  float_slack slack;  // identity unless the run is certified
 
   // Point i joins the sum and count of cluster a (both cleared before the pass).
   void add_member(std::size_t i, int a) {
@@ -98,6 +100,7 @@ run_result run_bound_kmeans(const char*, const point_view& view, const float_row
 
   run_result out;
   bound_run run(points, static_cast<int>(seeds.rows()));
+  run.slack = float_slack::for_width(points.cols(), options.certified);
   Algorithm algorithm(run);
   int iteration = 0;
 
@@ -125,6 +128,9 @@ run_result run_bound_kmeans(const char*, const point_view& view, const float_row
       break;
     }
     run.centroids = run.new_centroids;
+    // Certified: the movements that loosen the bounds cover the exact ones.
+    if (run.slack.certified)
+      for (float& m : run.movement) m = run.slack.movement(m);
     algorithm.update_bounds(run);
     if (iteration == max_iter) break;
     if (!options.proceed(iteration, rms, run.distance_count)) {
