@@ -11,7 +11,8 @@ qkmeans(
   init = "random",
   tol = 0,
   max_iter = 100L,
-  verbose = FALSE
+  verbose = FALSE,
+  certified = TRUE
 )
 }
 \arguments{
@@ -41,6 +42,21 @@ no centroid moves.}
 
 \item{verbose}{If \code{TRUE}, the routine's own console messages (such as
 "Convergence at iteration: 6") are shown; by default they are hidden.}
+
+\item{certified}{If \code{TRUE} (the default), every algorithm ends on
+exactly what Lloyd's algorithm gives from the same start: the same
+cluster of every point in every iteration, the same number of
+iterations and the same centre bits. Single-precision rounding can
+otherwise part the accelerated algorithms from Lloyd's path near ties
+(a point exactly or within a few units in the last place as far from
+two centres). In certified mode their bounds leave room for that
+rounding, a tie goes to the lower-numbered centre as in Lloyd's scan,
+and means are summed in row order; the few extra distances evaluated
+near ties are included in \code{distance_calculations}. Ball k-means
+is not yet certified at an exact tie of two float distances, where it
+keeps the point in its cluster. \code{FALSE}
+runs each algorithm as the low-level \code{cpp_*_kmeans()} functions
+define it.}
 }
 \value{
 An object of class \code{"qkmeans"}, a list with components
