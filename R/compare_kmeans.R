@@ -9,17 +9,22 @@
 #' (\code{"kmeans++"} and \code{"random"} draw them once with R's generator, so call
 #' \code{set.seed()} first for a reproducible comparison), and every
 #' algorithm reads them from the same file. Lloyd's algorithm, the reference
-#' for the fraction and partition columns, is always run, and is the first row. With the
-#' default \code{tol = 0} every run goes on until no centroid moves, so exact
-#' algorithms normally end in the same partition. They can part ways only at
-#' an exact tie: when a point is, in single precision, exactly as far from
-#' two centroids, Lloyd's brute force takes the lower-numbered one while the
-#' bound-based algorithms keep the point where it is; on large data this
-#' happens now and then, and the runs then settle in slightly different
-#' partitions (with nearly equal \code{tot.withinss}). Ball k-means computes
-#' its first distances with the expanded formula, whose rounding differs, and
-#' can take another path for the same reason. The elapsed time is that of
-#' the native call alone. Before any run is timed, one untimed Lloyd
+#' for the fraction and partition columns, is always run, first. With the
+#' default \code{tol = 0} every run goes on until no centroid moves. With
+#' \code{certified = TRUE} (the default) every algorithm follows Lloyd's
+#' path exactly (Ball k-means except at an exact float tie, where it keeps
+#' the point in its cluster), so \code{same_as_lloyd} is \code{TRUE} and the
+#' iterations and centres agree to the bit; the distance counts then include
+#' the few extra evaluations made near ties (see \code{\link{qkmeans}}).
+#' With \code{certified = FALSE} the algorithms run as defined and can part
+#' ways at a near or exact tie: when a point is, in single precision, exactly
+#' as far from two centroids, Lloyd's brute force takes the lower-numbered one
+#' while the bound-based algorithms keep the point where it is, and a bound or
+#' bisector test can round the other way within a few units in the last
+#' place; Ball k-means computes its first distances with the expanded formula,
+#' whose rounding differs. On large data the runs then settle, now and then,
+#' in slightly different partitions (with nearly equal \code{tot.withinss}).
+#' The elapsed time is that of the native call alone. Before any run is timed, one untimed Lloyd
 #' iteration warms the caches, the memory allocator and the processor, so
 #' that every algorithm is timed in the same warm state. With
 #' \code{times > 1} every algorithm is run \code{times} times, in rounds
@@ -64,7 +69,7 @@
 #' plot(cmp)
 #' @export
 compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "kmeans++", tol = 0,
-                           max_iter = 1000L, times = 1L, threads = NULL) {
+                           max_iter = 1000L, times = 1L, threads = NULL, certified = TRUE) {
   available <- kmeans_algorithms()
   if (!is.character(algorithms) || length(algorithms) == 0L || anyNA(algorithms))
     stop_arg("`algorithms` must be a character vector of algorithm names, e.g. c(\"lloyd\", \"hamerly\"); see kmeans_algorithms().")
@@ -75,6 +80,7 @@ compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "kmean
   tol <- check_tol(tol)
   max_iter <- check_max_iter(max_iter)
   threads <- resolve_threads(threads)
+  certified <- check_flag(certified, "certified")
   if (!is_whole_number(times) || times < 1)
     stop_arg("`times` must be a single whole number >= 1 (got %s).", deparse_short(times))
   init_label <- if (!is.character(init)) "given matrix" else if (init[1L] %in% c("kmeans++", "random") ||
@@ -88,7 +94,8 @@ compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "kmean
   elapsed <- matrix(NA_real_, length(algorithms), times)
   for (r in seq_len(times)) {
     for (i in order[, r]) {
-      run <- run_algorithm(algorithms[i], x, start$seeds, tol, max_iter, threads = threads)
+      run <- run_algorithm(algorithms[i], x, start$seeds, tol, max_iter, threads = threads,
+                           certified = certified)
       elapsed[i, r] <- run$elapsed
       if (is.null(runs[[i]])) runs[[i]] <- run
     }

@@ -111,6 +111,20 @@
 #'   cluster per row of \code{init}. In \code{qkmeans()} it is the former
 #'   name of \code{centers}, kept so that \code{qkmeans(x, k = 3)} still
 #'   works; give one or the other.
+#' @param certified If \code{TRUE} (the default), every algorithm ends on
+#'   exactly what Lloyd's algorithm gives from the same start: the same
+#'   cluster of every point in every iteration, the same number of
+#'   iterations and the same centre bits. Single-precision rounding can
+#'   otherwise part the accelerated algorithms from Lloyd's path near ties
+#'   (a point exactly or within a few units in the last place as far from
+#'   two centres). In certified mode their bounds leave room for that
+#'   rounding, a tie goes to the lower-numbered centre as in Lloyd's scan,
+#'   and means are summed in row order; the few extra distances evaluated
+#'   near ties are included in \code{distance_calculations}. Ball k-means
+#'   is not yet certified at an exact tie of two float distances, where it
+#'   keeps the point in its cluster. \code{FALSE}
+#'   runs each algorithm as the low-level \code{cpp_*_kmeans()} functions
+#'   define it.
 #'
 #' @return An object of class \code{c("qkmeans", "kmeans")}, a list with the
 #'   components of \code{\link[stats]{kmeans}}
@@ -162,13 +176,15 @@
 #' head(augment(b, iris))
 #' @export
 qkmeans <- function(x, centers, algorithm = "hamerly", init = "kmeans++", tol = 0,
-                    max_iter = 100L, verbose = FALSE, nstart = 1L, k, threads = NULL) {
+                    max_iter = 100L, verbose = FALSE, nstart = 1L, k, threads = NULL,
+                    certified = TRUE) {
   algorithm <- resolve_algorithm(algorithm, defaulted = missing(algorithm))
   x <- as_point_matrix(x)
   tol <- check_tol(tol)
   max_iter <- check_max_iter(max_iter)
   verbose <- check_flag(verbose, "verbose")
   threads <- resolve_threads(threads)
+  certified <- check_flag(certified, "certified")
   nstart <- check_nstart(nstart)
   if (!missing(centers) && !missing(k))
     stop_arg("give the number of clusters as `centers` or as `k`, not both.")
@@ -193,7 +209,8 @@ qkmeans <- function(x, centers, algorithm = "hamerly", init = "kmeans++", tol = 
 
   fit <- NULL
   for (s in seq_len(nstart)) {
-    run <- run_algorithm(algorithm, x, plan$draw(), tol, max_iter, threads = threads)
+    run <- run_algorithm(algorithm, x, plan$draw(), tol, max_iter, threads = threads,
+                         certified = certified)
     candidate <- new_qkmeans(x, run, algorithm, tol)
     if (is.null(fit) || candidate$tot.withinss < fit$tot.withinss) {
       fit <- candidate

@@ -2,11 +2,12 @@
 # internal entry (no file, no console). Returns list(centroids, cluster, iterations,
 # distance_calculations, converged, stopped) with the elapsed seconds of the native call.
 run_algorithm <- function(algorithm, x, seeds, tol, max_iter, threads = 1L, empty = "keep",
-                          observer = NULL) {
+                          observer = NULL, certified = FALSE) {
   # Only the native call is timed; Sys.time() resolves microseconds where proc.time() does not.
   start <- Sys.time()
   fit <- .Call(quarvel_run, x, seeds, algorithm, tol, max_iter,
-               list(threads = threads, empty = empty, observer = observer))
+               list(threads = threads, empty = empty, observer = observer,
+                    certified = certified))
   fit$elapsed <- as.double(Sys.time()) - as.double(start)
   fit
 }

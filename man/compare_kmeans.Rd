@@ -12,7 +12,8 @@ compare_kmeans(
   tol = 0,
   max_iter = 1000L,
   times = 1L,
-  threads = NULL
+  threads = NULL,
+  certified = TRUE
 )
 }
 \arguments{
@@ -50,6 +51,21 @@ an order rotated by one from the round before.}
 \item{threads}{The number of threads of every run, or \code{NULL} for
 \code{\link{quarvel_threads}()}; counts and partitions do not depend
 on it.}
+
+\item{certified}{If \code{TRUE} (the default), every algorithm ends on
+exactly what Lloyd's algorithm gives from the same start: the same
+cluster of every point in every iteration, the same number of
+iterations and the same centre bits. Single-precision rounding can
+otherwise part the accelerated algorithms from Lloyd's path near ties
+(a point exactly or within a few units in the last place as far from
+two centres). In certified mode their bounds leave room for that
+rounding, a tie goes to the lower-numbered centre as in Lloyd's scan,
+and means are summed in row order; the few extra distances evaluated
+near ties are included in \code{distance_calculations}. Ball k-means
+is not yet certified at an exact tie of two float distances, where it
+keeps the point in its cluster. \code{FALSE}
+runs each algorithm as the low-level \code{cpp_*_kmeans()} functions
+define it.}
 }
 \value{
 A data frame of class \code{"kmeans_comparison"}, one row per
@@ -79,17 +95,22 @@ The starting centroids are settled once, before any algorithm runs
 (\code{"kmeans++"} and \code{"random"} draw them once with R's generator, so call
 \code{set.seed()} first for a reproducible comparison), and every
 algorithm reads them from the same file. Lloyd's algorithm, the reference
-for the fraction and partition columns, is always run, and is the first row. With the
-default \code{tol = 0} every run goes on until no centroid moves, so exact
-algorithms normally end in the same partition. They can part ways only at
-an exact tie: when a point is, in single precision, exactly as far from
-two centroids, Lloyd's brute force takes the lower-numbered one while the
-bound-based algorithms keep the point where it is; on large data this
-happens now and then, and the runs then settle in slightly different
-partitions (with nearly equal \code{tot.withinss}). Ball k-means computes
-its first distances with the expanded formula, whose rounding differs, and
-can take another path for the same reason. The elapsed time is that of
-the native call alone. Before any run is timed, one untimed Lloyd
+for the fraction and partition columns, is always run, first. With the
+default \code{tol = 0} every run goes on until no centroid moves. With
+\code{certified = TRUE} (the default) every algorithm follows Lloyd's
+path exactly (Ball k-means except at an exact float tie, where it keeps
+the point in its cluster), so \code{same_as_lloyd} is \code{TRUE} and the
+iterations and centres agree to the bit; the distance counts then include
+the few extra evaluations made near ties (see \code{\link{qkmeans}}).
+With \code{certified = FALSE} the algorithms run as defined and can part
+ways at a near or exact tie: when a point is, in single precision, exactly
+as far from two centroids, Lloyd's brute force takes the lower-numbered one
+while the bound-based algorithms keep the point where it is, and a bound or
+bisector test can round the other way within a few units in the last
+place; Ball k-means computes its first distances with the expanded formula,
+whose rounding differs. On large data the runs then settle, now and then,
+in slightly different partitions (with nearly equal \code{tot.withinss}).
+The elapsed time is that of the native call alone. Before any run is timed, one untimed Lloyd
 iteration warms the caches, the memory allocator and the processor, so
 that every algorithm is timed in the same warm state. With
 \code{times > 1} every algorithm is run \code{times} times, in rounds

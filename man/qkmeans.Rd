@@ -14,7 +14,8 @@ qkmeans(
   verbose = FALSE,
   nstart = 1L,
   k,
-  threads = NULL
+  threads = NULL,
+  certified = TRUE
 )
 }
 \arguments{
@@ -60,6 +61,21 @@ works; give one or the other.}
 \item{threads}{The number of threads, or \code{NULL} (the default) for
 \code{\link{quarvel_threads}()}: every processor the process may use.
 The result does not depend on it, bit for bit.}
+
+\item{certified}{If \code{TRUE} (the default), every algorithm ends on
+exactly what Lloyd's algorithm gives from the same start: the same
+cluster of every point in every iteration, the same number of
+iterations and the same centre bits. Single-precision rounding can
+otherwise part the accelerated algorithms from Lloyd's path near ties
+(a point exactly or within a few units in the last place as far from
+two centres). In certified mode their bounds leave room for that
+rounding, a tie goes to the lower-numbered centre as in Lloyd's scan,
+and means are summed in row order; the few extra distances evaluated
+near ties are included in \code{distance_calculations}. Ball k-means
+is not yet certified at an exact tie of two float distances, where it
+keeps the point in its cluster. \code{FALSE}
+runs each algorithm as the low-level \code{cpp_*_kmeans()} functions
+define it.}
 }
 \value{
 An object of class \code{c("qkmeans", "kmeans")}, a list with the

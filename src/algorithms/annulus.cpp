@@ -61,8 +61,10 @@ struct annulus_search : no_search_tables {
     l = distance(x, run.centroids.row(second_[i]), run.d);
     ++lane.count;
     const float r = u > l ? u : l;
-    const std::size_t from = first_key_not_below(norms_.data(), norms_.data() + run.k,
-                                                 point_norm_[i] - r, static_cast<int>(run.k));
+    // Certified: both norms and r carry a distance's rounding; the cut is moved down by it.
+    const float cut = run.slack.shrink(run.slack.shrink(point_norm_[i]) - run.slack.widen(r));
+    const std::size_t from = first_key_not_below(norms_.data(), norms_.data() + run.k, cut,
+                                                 static_cast<int>(run.k));
     // The tail of the list is contiguous in sorted_blocks_, so its distances come in one
     // sweep (same bits as distance()); a's own is computed there but neither used nor counted.
     float* dist = lane.dist.data();
@@ -72,12 +74,13 @@ struct annulus_search : no_search_tables {
     const std::size_t own_position = position_[static_cast<std::size_t>(a)];
     lane.count += run.k - from - (own_position >= from ? 1 : 0);
     int best = a;
-    for (std::size_t p = next_below(dist, u, l, 0, run.k - from) + from; p < run.k;
-         p = next_below(dist, u, l, p + 1 - from, run.k - from) + from) {
+    for (std::size_t p = next_below(dist, run.slack.tie_cut(u), l, 0, run.k - from) + from;
+         p < run.k;
+         p = next_below(dist, run.slack.tie_cut(u), l, p + 1 - from, run.k - from) + from) {
       const int j = order_key_index(norms_[p]);
       if (j == a) continue;
       const float dj = dist[p - from];
-      switch (offer_candidate(dj, u, l)) {
+      switch (offer_candidate(dj, j, best, run.slack, u, l)) {
         case candidate::nearest:
           second_[i] = static_cast<std::uint16_t>(best);
           best = j;

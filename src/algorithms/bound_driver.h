@@ -39,6 +39,7 @@
 #include "core/parallel.h"
 #include "core/steps.h"
 #include "engine/drivers.h"
+#include "engine/float_slack.h"
 
 namespace quarvel {
 
@@ -98,6 +99,7 @@ struct bound_run {
 
   // After a threaded pass: the sums and counts the members would have given in point order.
   void sum_members() { grouped.accumulate(points, labels, new_centroids, &counts, threads); }
+  float_slack slack;  // identity unless the run is certified
 
   // Point i joins the sum and count of cluster a (both cleared before the pass).
   void add_member(std::size_t i, int a) {
@@ -132,6 +134,7 @@ run_result run_bound_kmeans(const char*, const point_view& view, const float_row
   run_result out;
   bound_run run(points, static_cast<int>(seeds.rows()));
   run.set_threads(options.threads);
+  run.slack = float_slack::for_width(points.cols(), options.certified);
   Algorithm algorithm(run);
   int iteration = 0;
 
@@ -159,6 +162,9 @@ run_result run_bound_kmeans(const char*, const point_view& view, const float_row
       break;
     }
     run.centroids = run.new_centroids;
+    // Certified: the movements that loosen the bounds cover the exact ones.
+    if (run.slack.certified)
+      for (float& m : run.movement) m = run.slack.movement(m);
     algorithm.update_bounds(run);
     if (iteration == max_iter) break;
     if (!options.proceed(iteration, rms, run.distance_count)) {

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "engine/float_slack.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -20,6 +22,11 @@ inline void subtract_each(float* l, const float* m, std::size_t k) {
     _mm_storeu_ps(l + c, _mm_sub_ps(_mm_loadu_ps(l + c), _mm_loadu_ps(m + c)));
 #endif
   for (; c < k; ++c) l[c] -= m[c];
+}
+
+// l[c] := (l[c] - m[c]) rounded downward (slack.carry_down): the certified loosening.
+inline void subtract_each_down(float* l, const float* m, std::size_t k, const float_slack& slack) {
+  for (std::size_t c = 0; c < k; ++c) l[c] = slack.carry_down(l[c] - m[c]);
 }
 
 // The first j in [from, k) that neither bound rules out: !(l[j] >= u) and !(half[j] >= u),

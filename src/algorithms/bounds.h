@@ -41,6 +41,22 @@ inline candidate offer_candidate(float delta, float& u, float& l) {
   return candidate::none;
 }
 
+// The same with Lloyd's tie rule when the run is certified: candidate j at exactly the
+// distance of the best so far takes the point when its index is lower.
+inline candidate offer_candidate(float delta, int j, int best, const float_slack& slack, float& u,
+                                 float& l) {
+  if (slack.takes(delta, j, u, best)) {
+    l = u;
+    u = delta;
+    return candidate::nearest;
+  }
+  if (delta < l) {
+    l = delta;
+    return candidate::second;
+  }
+  return candidate::none;
+}
+
 // One upper bound u(i) on the distance to the point's own centroid and one lower bound l(i)
 // on the distance to every other centroid. A point is left alone while max(l(i), s(a)) >= u(i);
 // else u(i) is made exact, and only if the test still fails does Search look further:
@@ -141,8 +157,8 @@ class single_bound {
       float u = upper[i];
       float l = lower[i];
       if (Loosen) {
-        u += movement[static_cast<std::size_t>(a)];
-        l -= a == big_.r ? big_.max2 : big_.max1;
+        u = run.slack.carry_up(u + movement[static_cast<std::size_t>(a)]);
+        l = run.slack.carry_down(l - (a == big_.r ? big_.max2 : big_.max1));
         upper[i] = u;
         lower[i] = l;
       }
@@ -150,7 +166,7 @@ class single_bound {
       const float g = l > s ? l : s;
       floor[b] = g;
       tighten[n_tighten] = static_cast<std::uint32_t>(b);
-      n_tighten += g >= u ? 0 : 1;
+      n_tighten += g >= run.slack.widen(u) ? 0 : 1;
     }
     std::size_t n_look = 0;
     for (std::size_t p = 0; p < n_tighten; ++p) {
@@ -159,7 +175,7 @@ class single_bound {
       const float u = distance(run.points.row(i), run.centroids.row(static_cast<std::size_t>(labels[i])), run.d);
       upper[i] = u;
       look[n_look] = static_cast<std::uint32_t>(b);
-      n_look += floor[b] >= u ? 0 : 1;
+      n_look += floor[b] >= run.slack.widen(u) ? 0 : 1;
     }
     lane.count += n_tighten;
     for (std::size_t p = 0; p < n_look; ++p) {

@@ -92,10 +92,15 @@ class elkan_bounds {
       float& u = upper_[i];
       float* l = lower_.row(i);
       if (Loosen) {
-        u += run.movement[own];
-        subtract_each(l, run.movement.data(), run.k);
+        if (run.slack.certified) {
+          u = run.slack.carry_up(u + run.movement[own]);
+          subtract_each_down(l, run.movement.data(), run.k, run.slack);
+        } else {
+          u += run.movement[own];
+          subtract_each(l, run.movement.data(), run.k);
+        }
       }
-      if (!(run.gap[own] >= u)) search(run, lane, i, own, u, l);
+      if (!(run.gap[own] >= run.slack.widen(u))) search(run, lane, i, own, u, l);
     }
   }
 
@@ -104,8 +109,9 @@ class elkan_bounds {
     const float* half = half_dist_.row(own);
     // u and half change only at a candidate that survives, so scanning ahead for the next
     // one with the values in force skips exactly the j the one-by-one test would skip.
-    for (std::size_t j = next_unpruned(l, half, u, 0, run.k); j < run.k;
-         j = next_unpruned(l, half, u, j + 1, run.k)) {
+    // Certified: the bounds must clear u with room for rounding (engine/float_slack.h).
+    for (std::size_t j = next_unpruned(l, half, run.slack.widen(u), 0, run.k); j < run.k;
+         j = next_unpruned(l, half, run.slack.widen(u), j + 1, run.k)) {
       if (j == own) continue;
       if (stale_[i]) {
         // The flag is cleared only when a candidate survives the tightened bound, so
@@ -114,13 +120,13 @@ class elkan_bounds {
         ++lane.count;
         l[own] = da;
         u = da;
-        if (l[j] >= da || half[j] >= da) continue;
+        if (l[j] >= run.slack.widen(da) || half[j] >= run.slack.widen(da)) continue;
         stale_[i] = false;
       }
       const float dj = distance(x, run.centroids.row(j), run.d);
       ++lane.count;
       l[j] = dj;
-      if (u > dj) {
+      if (run.slack.takes(dj, static_cast<int>(j), u, run.labels[i])) {
         u = dj;
         run.labels[i] = static_cast<int>(j);
         half = half_dist_.row(j);

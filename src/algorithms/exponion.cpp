@@ -42,7 +42,8 @@ struct exponion_search {
   // u + 2 s(a) >= d(x, c), so skipping them leaves the lower bound valid.
   int search(const bound_run& run, search_lane& lane, std::size_t i, int a, float& u, float& l) {
     const float s = run.gap[static_cast<std::size_t>(a)];
-    const float radius = (s + s) + (u + u);
+    // Certified: widened by the rounding of the distances it stands for.
+    const float radius = run.slack.widen((s + s) + (u + u));
     if (sorted_in_[static_cast<std::size_t>(a)] != iteration_) sort_list(run, static_cast<std::size_t>(a));
     const order_key* near = list(static_cast<std::size_t>(a));
     const std::size_t end = first_key_not_below_near_front(near, near + k_, radius, static_cast<int>(k_));
@@ -60,7 +61,7 @@ struct exponion_search {
       const float dj = sweep ? dist[static_cast<std::size_t>(j)]
                              : distance(x, run.centroids.row(static_cast<std::size_t>(j)), run.d);
       ++lane.count;
-      if (offer_candidate(dj, u, l) == candidate::nearest) best = j;
+      if (offer_candidate(dj, j, best, run.slack, u, l) == candidate::nearest) best = j;
     }
     return best;
   }

@@ -27,10 +27,12 @@ struct hamerly_search : no_search_tables {
     // Only a distance below u or l can change anything; u and l move only at such a one.
     int best = a;
     const float* dist = lane.dist.data();
-    for (std::size_t j = next_below(dist, u, l, 0, run.k); j < run.k;
-         j = next_below(dist, u, l, j + 1, run.k)) {
+    // (Certified: a distance equal to u is looked at too, for Lloyd's tie rule.)
+    for (std::size_t j = next_below(dist, run.slack.tie_cut(u), l, 0, run.k); j < run.k;
+         j = next_below(dist, run.slack.tie_cut(u), l, j + 1, run.k)) {
       if (static_cast<int>(j) == a) continue;
-      if (offer_candidate(dist[j], u, l) == candidate::nearest) best = static_cast<int>(j);
+      if (offer_candidate(dist[j], static_cast<int>(j), best, run.slack, u, l) == candidate::nearest)
+        best = static_cast<int>(j);
     }
     lane.count += run.k - 1;
     return best;

@@ -15,6 +15,7 @@
 #include "kernels/distance_tile.h"
 #include "core/memory_guard.h"
 #include "engine/drivers.h"
+#include "engine/float_slack.h"
 #include "core/steps.h"
 
 namespace quarvel {
@@ -93,6 +94,59 @@ void pass_in_index_order(const float_rows& points, const float_rows& centroids, 
       if (!(d_a > t.half_dist(a, ul))) continue;
       if (!(bisector_side(x, t.midpoints.at(a, ul), t.bisector_dirs.at(a, ul), d) > 0.0f)) continue;
       take_measured(distance(x, centroids.row(ul), d), l, i, best, labels, stats, count);
+    }
+  }
+}
+
+// The certified pass: point by point in index order like the one above, but a neighbour is
+// passed over only when no rounding can make Lloyd's float comparison pick it, and a tie
+// goes to the lower index.
+//
+// The bisector screen: with m, h the exact midpoint and half-difference of the centroids,
+// D_a^2 - D_l^2 = 4 (x - m).h. The float dot product differs from (x - m).h by at most
+// gamma_(d+1) sum|x - mid||dir| for its own roundings, plus u (sum|x - mid||mid| +
+// sum|mid||dir|) for the roundings of mid and dir themselves (u = 2^-24). Lloyd keeps a
+// against l when fl(D_l) > fl(D_a), which (x - m).h < -1.25 e D_a^2 ensures (e as in
+// engine/float_slack.h). 2 rho (sum|x - mid||dir| + d_a^2) + 4u (the mid terms) covers all
+// of it with room to spare.
+void pass_certified(const float_rows& points, const float_rows& centroids, const tolva_tables& t,
+                    labels_t& labels, float_rows& stats, distance_counter& count,
+                    const float_slack& slack) {
+  const std::size_t d = centroids.cols();
+  for (std::size_t c = 0; c < centroids.rows(); ++c) stats(c, 1) = 0.0f;
+  for (std::size_t i = 0; i < points.rows(); ++i) {
+    const float* x = points.row(i);
+    const std::size_t a = static_cast<std::size_t>(labels[i]);
+    const float d_a = distance(x, centroids.row(a), d);
+    ++count;
+    if (d_a > stats(a, 1)) stats(a, 1) = d_a;
+    const float reach = slack.widen(d_a);
+    if (reach <= t.nearest_half_dist[a]) continue;
+    float best = d_a;
+    for (int l : t.neighbor_lists[a]) {
+      if (l == no_neighbor_marker) continue;
+      const std::size_t ul = static_cast<std::size_t>(l);
+      if (!(reach > t.half_dist(a, ul))) continue;
+      const float* mid = t.midpoints.at(a, ul);
+      const float* dir = t.bisector_dirs.at(a, ul);
+      float dot = 0.0f, own = 0.0f, of_mid = 0.0f;
+      for (std::size_t m = 0; m < d; ++m) {
+        const float diff = x[m] - mid[m];
+        dot += diff * dir[m];
+        own += std::fabs(diff * dir[m]);
+        of_mid += std::fabs(mid[m]) * (std::fabs(diff) + std::fabs(dir[m]));
+      }
+      const float room = 2.0f * slack.rho * (own + d_a * d_a) + 0x1p-22f * of_mid + slack.tau;
+      if (!(dot > -room)) continue;
+      const float d_l = distance(x, centroids.row(ul), d);
+      ++count;
+      if (d_l > stats(ul, 1)) stats(ul, 1) = d_l;
+      if (slack.takes(d_l, l, best, labels[i])) {
+        best = d_l;
+        stats(static_cast<std::size_t>(labels[i]), 0) -= 1.0f;
+        labels[i] = l;
+        stats(ul, 0) += 1.0f;
+      }
     }
   }
 }
@@ -319,11 +373,18 @@ run_result run_tolva(const char*, const point_view& view, const float_rows& seed
       break;
     }
     // The radii read here are those of the previous pass (or of the first assignment).
+    // Certified: widened, so that rounding cannot leave out a neighbour Lloyd would reach.
+    const float_slack slack = float_slack::for_width(d, options.certified);
+    if (slack.certified)
+      for (int c = 0; c < k; ++c) t.stats(static_cast<std::size_t>(c), 1) = slack.widen(t.stats(static_cast<std::size_t>(c), 1));
     find_neighbors<float, int>(t.new_centroids, t.neighbors.half_dist,
                                t.neighbors.nearest_half_dist, t.stats, t.neighbors.neighbor_lists,
                                t.neighbors.midpoints, t.neighbors.bisector_dirs, distance_count,
                                t.neighbors.pair_blocks);
-    tolva_pass(points, t.new_centroids, t.neighbors, t.labels, t.stats, distance_count, t.pass);
+    if (slack.certified)
+      pass_certified(points, t.new_centroids, t.neighbors, t.labels, t.stats, distance_count, slack);
+    else
+      tolva_pass(points, t.new_centroids, t.neighbors, t.labels, t.stats, distance_count, t.pass);
     t.centroids = t.new_centroids;
     if (iteration == max_iter) break;
     if (!options.proceed(iteration, rms, distance_count)) {

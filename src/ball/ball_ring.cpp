@@ -6,6 +6,7 @@
 #include "ball/ball_convert.h"
 #include "ball/ball_run.h"
 #include "ball/ball_seeding.h"
+#include "core/assign.h"
 
 namespace quarvel {
 
@@ -33,6 +34,8 @@ output_data ring_iterations(ball_run& run, bool print, double tol, int max_iter)
   breaks.reserve(run.k);
   piece_ring.reserve(run.k + 1);
 
+  const float_slack slack = float_slack::for_width(
+      run.d, run.options != nullptr && run.options->certified);
   auto pass = [&](std::uint32_t i) {
     const std::size_t m = run.open_cluster(i, true);
     if (m <= 1) return;
@@ -42,7 +45,7 @@ output_data ring_iterations(ball_run& run, bool print, double tol, int max_iter)
     // half of it cannot be closer to that neighbour.
     ring_bounds.resize(m - 1);
     for (std::size_t j = 1; j < m; ++j)
-      ring_bounds[j - 1] = 0.5f * run.center_dists(run.neighbors[j].index, i);
+      ring_bounds[j - 1] = slack.shrink(0.5f * run.center_dists(run.neighbors[j].index, i));
     const std::size_t last = m - 2;
     for (std::size_t j = 0; j <= last; ++j) rings[j].clear();
 
@@ -94,11 +97,24 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
 output_data ball_k_means_Ring(const point_view& view, const point_matrix& seeds,
                               const run_options& options) {
   point_matrix points = point_matrix_from_view(view);
+  float_rows seeds_rows;
+  if (options.certified) point_matrix_to_rows(seeds, seeds_rows);
   ball_run run(points, seeds, ball_run::rows::fill_later);
   // The matrix goes before the rows come: the run never holds two float copies of the points.
   points = point_matrix();
   run.point_rows = rows_from_view(view);
   run.options = &options;
+  if (options.certified) {
+    // Lloyd's first assignment, by the direct distance, in place of the expanded formula.
+    labels_t first(run.n, 0);
+    distance_counter ignored = 0;
+    first_assignment(run.point_rows, seeds_rows, first, ignored);
+    for (auto& list : run.members) list.clear();
+    for (std::uint32_t x = 0; x < run.n; ++x) {
+      run.labels[x] = first[x];
+      run.members[static_cast<std::size_t>(first[x])].push_back(x);
+    }
+  }
   return ring_iterations(run, false, options.tol, options.max_iter);
 }
 

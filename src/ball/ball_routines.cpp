@@ -149,7 +149,15 @@ void point_matrix_to_rows(const point_matrix& m, float_rows& rows) {
 
 void cal_centers_dist(const point_matrix& centroids, std::uint32_t iteration, std::uint32_t k,
                       const cluster_floats& radii, const cluster_floats& shifts,
-                      point_matrix& center_dists) {
+                      point_matrix& center_dists, const float_slack* slack) {
+  // Certified: every distance direct, and carried bounds rounded downward.
+  const bool certified = slack != nullptr && slack->certified;
+  if (iteration == 1 && certified) {
+    center_dists.resize(k, k);
+    for (std::uint32_t j = 0; j < k; ++j)
+      for (std::uint32_t i = 0; i < k; ++i) center_dists(i, j) = row_distance(centroids, i, centroids, j);
+    return;
+  }
   if (iteration == 1) {
     center_dists.resize(k, k);
     expanded_squared_distances(centroids, centroids, center_dists);
@@ -164,7 +172,8 @@ void cal_centers_dist(const point_matrix& centroids, std::uint32_t iteration, st
       const float f = center_dists(i, j);
       // Only the row cluster's radius decides: (i, j) and (j, i) may differ.
       if (f >= 2.0f * radii[i] + shifts[i] + shifts[j])
-        center_dists(i, j) = (f - shifts[i]) - shifts[j];
+        center_dists(i, j) = certified ? slack->carry_down((f - shifts[i]) - shifts[j])
+                                       : (f - shifts[i]) - shifts[j];
       else
         center_dists(i, j) = row_distance(centroids, i, centroids, j);
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ball/ball_types.h"
+#include "engine/float_slack.h"
 #include "kernels/gathered_blocks.h"
 
 namespace quarvel {
@@ -102,7 +103,7 @@ void point_matrix_to_rows(const point_matrix& m, float_rows& rows);
 // matrix is not symmetric. Counts nothing: the drivers add k * k per iteration themselves.
 void cal_centers_dist(const point_matrix& centroids, std::uint32_t iteration, std::uint32_t k,
                       const cluster_floats& radii, const cluster_floats& shifts,
-                      point_matrix& center_dists);
+                      point_matrix& center_dists, const float_slack* slack = nullptr);
 
 // Cluster i first, then every cluster c with center_dists(i, c) != 0 and
 // 2 * radii[i] - center_dists(i, c) >= 0: the survivors of previous (its first entry, the

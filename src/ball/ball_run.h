@@ -4,6 +4,7 @@
 #ifndef QUARVEL_BALL_RUN_H
 #define QUARVEL_BALL_RUN_H
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -97,7 +98,12 @@ void ball_run::iterate(int max_iter, float tol, bool count_center_dists, Pass&& 
   if (max_iter <= 0) return;
   require_point_rows();
   prev_changed = changed;
+  const float_slack slack =
+      float_slack::for_width(d, options != nullptr && options->certified);
   for (;;) {
+    // Certified: members in point order, so that each mean is Lloyd's sum.
+    if (slack.certified)
+      for (std::vector<std::uint32_t>& list : members) std::sort(list.begin(), list.end());
     snapshot = members;
     ++iteration;
     // `changed` still holds the previous pass's flags: only those clusters get new means and
@@ -115,13 +121,19 @@ void ball_run::iterate(int max_iter, float tol, bool count_center_dists, Pass&& 
     }
     const float rms = rms_shift(shift_scratch_);
     centroid_shift_vector(new_centroids, centroids, shifts);
+    if (slack.certified)
+      for (std::uint32_t c = 0; c < k; ++c) shifts[c] = slack.movement(shifts[c]);
     centroids = new_centroids;
     // The whole k x k matrix is charged even though carried bounds are not measured.
     if (count_center_dists) distance_count += static_cast<std::uint32_t>(k * k);
     point_matrix_to_rows(new_centroids, centroid_rows);
     update_radius(point_rows, snapshot, centroid_rows, member_dists, radii, changed, iteration,
                   distance_count, k, radius_scratch_);
-    cal_centers_dist(new_centroids, iteration, k, radii, shifts, center_dists);
+    // Certified: a radius just measured is widened once for its rounding.
+    if (slack.certified)
+      for (std::uint32_t c = 0; c < k; ++c)
+        if (changed[c] || iteration == 1) radii[c] = slack.widen(radii[c]);
+    cal_centers_dist(new_centroids, iteration, k, radii, shifts, center_dists, &slack);
     changed.setConstant(false);
     for (std::uint32_t i = 0; i < k; ++i) pass(i);
     if (iteration == static_cast<std::uint32_t>(max_iter)) break;

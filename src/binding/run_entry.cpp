@@ -52,7 +52,8 @@ SEXP option(const Rcpp::List& options, const char* name) {
 
 }  // namespace quarvel
 
-// options: list(threads = integer, empty = "keep" | "origin", observer = function or NULL).
+// options: list(threads = integer, empty = "keep" | "origin", observer = function or NULL,
+// certified = logical).
 // Returns list(centroids, cluster, iterations, distance_calculations, converged).
 extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEXP, SEXP tolSEXP,
                             SEXP max_iterSEXP, SEXP optionsSEXP) {
@@ -77,6 +78,8 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   const SEXP empty = option(options, "empty");
   if (!Rf_isNull(empty) && Rcpp::as<std::string>(empty) == "keep")
     run.empty_clusters = empty_cluster_rule::keep_place;
+  const SEXP certified = option(options, "certified");
+  if (!Rf_isNull(certified)) run.certified = Rcpp::as<bool>(certified);
 
   run_result result = run_kmeans(id, points, seeds, run);
   if (observer.interrupted) {

@@ -38,6 +38,10 @@ struct run_options {
   int threads = 1;
   run_observer* observer = nullptr;
   empty_cluster_rule empty_clusters = empty_cluster_rule::to_origin;
+  // Every algorithm ends on Lloyd's labels, iterations and centroid bits from the same start:
+  // pruning leaves room for rounding (engine/float_slack.h), ties go to the lower index, and
+  // means are summed in point order. The extra distances near ties are counted.
+  bool certified = false;
 
   // The keep table for divide_by_counts under this rule: the centroids in force, or none.
   const float_rows* keep_table(const float_rows& centroids) const {

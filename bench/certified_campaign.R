@@ -1,0 +1,82 @@
+# Randomised check of certified runs: from the same start, every algorithm must give Lloyd's
+# labels, iteration count, centroid bits and per-iteration shift sequence. Also runs the
+# defined routines, to show how often they leave Lloyd's path.
+#
+#   Rscript bench/certified_campaign.R [--cases N] [--max-n N] [--seed S] [--out FILE]
+args <- commandArgs(trailingOnly = TRUE)
+opt <- function(name, default) {
+  i <- match(paste0("--", name), args)
+  if (is.na(i)) default else args[[i + 1L]]
+}
+n_cases <- as.integer(opt("cases", "300"))
+max_n <- as.numeric(opt("max-n", "5000"))
+seed <- as.integer(opt("seed", "1"))
+out <- opt("out", "")
+suppressPackageStartupMessages(library(quarvel))
+run <- quarvel:::run_algorithm
+algorithms <- kmeans_algorithms()
+
+# Shapes meant to produce ties and near-ties: integer grids (many exact float ties), points on
+# bisectors of grid centroids, blobs, uniform, and data far from the origin.
+make_data <- function(shape, n, d) {
+  switch(shape,
+    grid = matrix(sample(0:4, n * d, TRUE), ncol = d),
+    grid_fine = matrix(sample(0:40, n * d, TRUE) / 8, ncol = d),
+    bisector = {
+      x <- matrix(sample(0:6, n * d, TRUE), ncol = d)
+      x[seq(1, n, 2), 1] <- x[seq(1, n, 2), 1] + 0.5
+      x
+    },
+    blobs = {
+      k0 <- max(2L, n %/% 200L)
+      centres <- matrix(rnorm(k0 * d, sd = 5), ncol = d)
+      centres[sample(k0, n, TRUE), , drop = FALSE] + matrix(rnorm(n * d), ncol = d)
+    },
+    uniform = matrix(runif(n * d), ncol = d),
+    offset = matrix(1000 + round(runif(n * d) * 64) / 64, ncol = d))
+}
+
+one_case <- function(shape, n, d, k, init) {
+  x <- make_data(shape, n, d)
+  seeds <- if (init == "sequential") x[seq_len(k), , drop = FALSE] else x[sample(n, k), , drop = FALSE]
+  trace <- function() {
+    e <- new.env(); e$s <- numeric(0)
+    list(env = e, f = function(it, shift, dist) { e$s <- c(e$s, shift); TRUE })
+  }
+  t0 <- trace()
+  ref <- run("lloyd", x, seeds, 0, 1000L, observer = t0$f, certified = TRUE)
+  res <- lapply(setdiff(algorithms, "lloyd"), function(a) {
+    tc <- trace()
+    cert <- run(a, x, seeds, 0, 1000L, observer = tc$f, certified = TRUE)
+    def <- run(a, x, seeds, 0, 1000L, certified = FALSE)
+    data.frame(algorithm = a,
+               identical = identical(cert$cluster, ref$cluster) &&
+                 identical(cert$iterations, ref$iterations) &&
+                 identical(cert$centroids, ref$centroids) && identical(tc$env$s, t0$env$s),
+               defined_identical = identical(def$cluster, ref$cluster) &&
+                 identical(def$iterations, ref$iterations) && identical(def$centroids, ref$centroids),
+               dist_certified = cert$distance_calculations, dist_defined = def$distance_calculations)
+  })
+  cbind(shape = shape, n = n, d = d, k = k, init = init, do.call(rbind, res))
+}
+
+set.seed(seed)
+shapes <- c("grid", "grid_fine", "bisector", "blobs", "uniform", "offset")
+rows <- vector("list", n_cases)
+for (i in seq_len(n_cases)) {
+  shape <- sample(shapes, 1)
+  n <- as.integer(round(exp(runif(1, log(50), log(max_n)))))
+  d <- sample(c(1:4, 8, 16, 33), 1)
+  k <- min(n - 1L, sample(c(2:10, 20, 50, 100), 1))
+  init <- sample(c("random", "sequential"), 1)
+  rows[[i]] <- one_case(shape, n, d, k, init)
+}
+all_rows <- do.call(rbind, rows)
+summary_tab <- aggregate(cbind(identical, defined_identical) ~ algorithm, all_rows, sum)
+summary_tab$cases <- n_cases
+summary_tab$extra_distances_pct <- 100 * (tapply(all_rows$dist_certified, all_rows$algorithm, sum) /
+  tapply(all_rows$dist_defined, all_rows$algorithm, sum) - 1)[summary_tab$algorithm]
+print(summary_tab)
+bad <- all_rows[!all_rows$identical, ]
+if (nrow(bad)) print(bad)
+if (nzchar(out)) saveRDS(all_rows, out)
