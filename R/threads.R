@@ -7,9 +7,10 @@
 #' The default is every processor the R process may use: the processors of
 #' its CPU affinity mask, capped by \code{OMP_THREAD_LIMIT} and by the CPU
 #' quota of its control group. The option \code{quarvel.threads} sets
-#' another default. A child forked by \code{parallel::mclapply()} always
-#' runs on one thread (OpenMP's threads do not survive a fork). A build
-#' without OpenMP runs on one thread.
+#' another default; under \code{R CMD check --as-cran} (which sets
+#' \code{_R_CHECK_LIMIT_CORES_}) it is at most 2. A child forked by
+#' \code{parallel::mclapply()} always runs on one thread (OpenMP's threads
+#' do not survive a fork). A build without OpenMP runs on one thread.
 #'
 #' Which passes run in parallel: Lloyd's assignment and the assignment
 #' passes of Elkan, Hamerly, Annulus and Exponion (the member sums are then
@@ -25,7 +26,11 @@
 quarvel_threads <- function() {
   opt <- getOption("quarvel.threads")
   if (!is.null(opt)) return(check_threads(opt, "option quarvel.threads"))
-  .Call(quarvel_threads_available)
+  n <- .Call(quarvel_threads_available)
+  # Package checks (R CMD check --as-cran) allow two cores.
+  if (nzchar(Sys.getenv("_R_CHECK_LIMIT_CORES_")) &&
+      !identical(toupper(Sys.getenv("_R_CHECK_LIMIT_CORES_")), "FALSE")) n <- min(n, 2L)
+  n
 }
 
 # The `threads` argument of the front door: NULL for the default, else a whole number >= 1.

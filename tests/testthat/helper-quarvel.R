@@ -1,5 +1,8 @@
 # Shared test helpers.
 
+# The suite runs beside other work (and on 2-core CI machines): at most two threads a run.
+options(quarvel.threads = 2L)
+
 # Round doubles to the nearest 32-bit float and back, as the native core stores values.
 f32 <- function(x) readBin(writeBin(as.double(x), raw(), size = 4), "double", size = 4, n = length(x))
 
