@@ -1,0 +1,396 @@
+// The blocked kernels with AVX-512. The block layout stays that of every other set (blocks
+// of eight centroids): one 16-lane register holds the eight lanes of a block for two points
+// at once, point 2q in the low half and point 2q + 1 in the high half. The points of a tile
+// are interleaved once into a small buffer of such pairs, which every block of the table
+// then reuses, so the inner loop is a load, a subtract, a multiply and an add per register,
+// as in the other sets. Each lane still sums in ascending coordinate order, one rounding per
+// operation: no fused multiply-add (the attribute does not ask for it, and the package is
+// compiled with -ffp-contract=off; bench/limit_probe.cpp is built the same way).
+//
+// Widening the blocks to sixteen would leave more padding lanes at common k (k = 100 takes
+// 13 blocks of 8 but 7 of 16) and would change the layout every set shares.
+//
+// Where two points per register buys nothing, the AVX2 kernel is called instead (same bits):
+// single points and the last points of a call that do not fill a tile, distances_from (one
+// point), the bisector screen (a few points of one cluster), and tables wider than
+// max_cols, whose interleaved tile would not fit the level-1 cache.
+#include "core/nearest_kernels.h"
+#ifdef QUARVEL_AVX512_KERNEL
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "core/centroid_blocks.h"
+
+#define QUARVEL_512 __attribute__((target("avx512f,avx512dq,avx2")))
+
+namespace {
+
+using quarvel::centroid_block_width;
+
+// Pairs of points per tile: four independent sums keep both adders busy.
+const int tile_pairs = 4;
+const int tile_points = 2 * tile_pairs;
+const std::size_t max_cols = 128;
+// As in nearest_kernel.inc: runs of blocks, and below how many blocks a block is settled at
+// once.
+const std::size_t run_blocks = 32;
+const std::size_t few_blocks = 6;
+
+#if defined(__GNUC__) || defined(__clang__)
+#define QUARVEL_UNROLL _Pragma("GCC unroll 8")
+#else
+#define QUARVEL_UNROLL
+#endif
+
+QUARVEL_512 inline float smallest8(__m256 a) {
+  __m256 m = _mm256_min_ps(a, _mm256_permute2f128_ps(a, a, 1));
+  m = _mm256_min_ps(m, _mm256_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+  m = _mm256_min_ps(m, _mm256_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm256_cvtss_f32(m);
+}
+
+QUARVEL_512 inline __m256 half_of(__m512 a, int h) {
+  return h ? _mm512_extractf32x8_ps(a, 1) : _mm512_castps512_ps256(a);
+}
+
+// Two floats spread over the two halves of a register.
+QUARVEL_512 inline __m512 pair_of(float lo, float hi) {
+  return _mm512_insertf32x8(_mm512_set1_ps(lo), _mm256_set1_ps(hi), 1);
+}
+
+// xt[t * Q + q]: coordinate t of points 2q and 2q + 1.
+template <int Q>
+QUARVEL_512 inline void interleave(const float* const* x, std::size_t d, __m512* xt) {
+  for (std::size_t t = 0; t < d; ++t) {
+    QUARVEL_UNROLL
+    for (int q = 0; q < Q; ++q) xt[t * Q + q] = pair_of(x[2 * q][t], x[2 * q + 1][t]);
+  }
+}
+
+// The squared distances of the 2Q points of xt to the eight centroids of each of the B
+// blocks from `block` on (blocks of d * 8 floats). B blocks at once share each load of the
+// points: loads, not arithmetic, would bound a single block.
+template <int Q, int B>
+QUARVEL_512 inline void pair_distances(const __m512* xt, std::size_t d, const float* block, __m512 (*acc)[Q]) {
+  const std::size_t stride = d * centroid_block_width;
+  QUARVEL_UNROLL
+  for (int c = 0; c < B; ++c) {
+    QUARVEL_UNROLL
+    for (int q = 0; q < Q; ++q) acc[c][q] = _mm512_setzero_ps();
+  }
+  for (std::size_t t = 0; t < d; ++t) {
+    __m512 ct[B];
+    QUARVEL_UNROLL
+    for (int c = 0; c < B; ++c)
+      ct[c] = _mm512_broadcast_f32x8(_mm256_loadu_ps(block + c * stride + t * centroid_block_width));
+    QUARVEL_UNROLL
+    for (int q = 0; q < Q; ++q) {
+      const __m512 xq = xt[t * Q + q];
+      QUARVEL_UNROLL
+      for (int c = 0; c < B; ++c) {
+        const __m512 diff = _mm512_sub_ps(xq, ct[c]);
+        acc[c][q] = _mm512_add_ps(acc[c][q], _mm512_mul_ps(diff, diff));
+      }
+    }
+  }
+}
+
+// nearest_kernel.inc's first_with_root for both points of a pair at once, without a branch
+// per block. sq: `nblocks` blocks of sixteen squared distances (the pair's halves); for each
+// half h with want[h], least[h] is its smallest squared distance and root[h] its root, and
+// found[h] becomes the first centroid (from `first`) of that half whose root is root[h].
+// Every such squared distance lies below the screen of the float above root[h]: the screen
+// marks the few candidates, one bit per centroid, and they are tried in index order (one
+// equal to least[h] has the root without taking it).
+QUARVEL_512 inline void first_with_root_pair(const float* sq, std::size_t nblocks, std::size_t first,
+                                             const float* least, const float* root, const bool* want,
+                                             int* found) {
+  float screen[2];
+  for (int h = 0; h < 2; ++h) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &root[h], sizeof bits);
+    ++bits;  // root is finite and not negative: the next float up is the next bit pattern
+    float above;
+    std::memcpy(&above, &bits, sizeof above);
+    screen[h] = want[h] ? quarvel::squared_bound(above) : 0.0f;
+  }
+  const __m512 screens = pair_of(screen[0], screen[1]);
+  // Bit 8b + l of marks[h]: lane l of block b passes the screen of half h.
+  std::uint64_t marks[2][run_blocks / 8] = {};
+  for (std::size_t w = 0; w * 8 < nblocks; ++w) {
+    // Built in registers, eight blocks to a word.
+    std::uint64_t lo = 0, hi = 0;
+    const std::size_t end = nblocks - w * 8 < 8 ? nblocks - w * 8 : 8;
+    for (std::size_t i = 0; i < end; ++i) {
+      const unsigned m = _mm512_cmp_ps_mask(_mm512_load_ps(sq + (w * 8 + i) * 16), screens, _CMP_LT_OQ);
+      lo |= static_cast<std::uint64_t>(m & 0xffu) << (8 * i);
+      hi |= static_cast<std::uint64_t>(m >> 8) << (8 * i);
+    }
+    marks[0][w] = lo;
+    marks[1][w] = hi;
+  }
+  for (int h = 0; h < 2; ++h) {
+    if (!want[h]) continue;
+    found[h] = -1;  // not kept: the smallest squared distance itself passes the screen
+    for (std::size_t w = 0; w < run_blocks / 8 && found[h] < 0; ++w) {
+      std::uint64_t bits = marks[h][w];
+      while (bits) {
+        const std::size_t j = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+        const float s = sq[(j / 8) * 16 + h * 8 + j % 8];
+        if (s == least[h] || std::sqrt(s) == root[h]) {
+          found[h] = static_cast<int>(first + j);
+          break;
+        }
+        bits &= bits - 1;
+      }
+    }
+  }
+}
+
+// The settling of a run for the pair q: each point whose smallest root beats its best takes
+// the first centroid with that root.
+QUARVEL_512 inline void settle_pair(const float* sq, std::size_t count, std::size_t first, __m512 least,
+                                    int* chosen, float* best) {
+  float small[2], root[2];
+  bool want[2];
+  for (int h = 0; h < 2; ++h) {
+    small[h] = smallest8(half_of(least, h));
+    root[h] = std::sqrt(small[h]);
+    want[h] = best[h] > root[h];
+  }
+  if (!want[0] && !want[1]) return;
+  int found[2];
+  first_with_root_pair(sq, count, first, small, root, want, found);
+  for (int h = 0; h < 2; ++h) {
+    if (!want[h]) continue;
+    chosen[h] = found[h];
+    best[h] = root[h];
+  }
+}
+
+// nearest_tile_by_block of nearest_kernel.inc, for the 2Q points of xt.
+template <int Q>
+QUARVEL_512 inline void nearest_pairs_by_block(const __m512* xt, std::size_t d, const float* blocks,
+                                               std::size_t k, int* chosen, float* best) {
+  const std::size_t width = centroid_block_width;
+  const std::size_t nblocks = (k + width - 1) / width;
+  const __m256 inf = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+  __m512 bound[Q];
+  QUARVEL_UNROLL
+  for (int q = 0; q < Q; ++q)
+    bound[q] = pair_of(quarvel::squared_bound(best[2 * q]), quarvel::squared_bound(best[2 * q + 1]));
+  for (std::size_t b = 0; b < nblocks; b += 2) {
+    __m512 acc[2][Q];
+    const int here = nblocks - b >= 2 ? 2 : 1;
+    if (here == 2)
+      pair_distances<Q, 2>(xt, d, blocks + b * d * width, acc);
+    else
+      pair_distances<Q, 1>(xt, d, blocks + b * d * width, acc);
+    // Block b is settled before block b + 1, as the scalar loop goes.
+    for (int c = 0; c < here; ++c) {
+      QUARVEL_UNROLL
+      for (int q = 0; q < Q; ++q) {
+        const unsigned mask = _mm512_cmp_ps_mask(acc[c][q], bound[q], _CMP_LT_OQ);
+        if (!mask) continue;
+        for (int h = 0; h < 2; ++h) {
+          if (!((mask >> (8 * h)) & 0xffu)) continue;
+          const int p = 2 * q + h;
+          // NaN roots, of padding lanes too, become +inf, which never beats a best.
+          const __m256 roots = _mm256_min_ps(_mm256_sqrt_ps(half_of(acc[c][q], h)), inf);
+          const float root = smallest8(roots);
+          if (!(best[p] > root)) continue;
+          const unsigned eq = static_cast<unsigned>(
+              _mm256_movemask_ps(_mm256_cmp_ps(roots, _mm256_set1_ps(root), _CMP_EQ_OQ)));
+          chosen[p] = static_cast<int>((b + c) * width + static_cast<unsigned>(__builtin_ctz(eq)));
+          best[p] = root;
+          bound[q] = pair_of(quarvel::squared_bound(best[2 * q]), quarvel::squared_bound(best[2 * q + 1]));
+        }
+      }
+    }
+  }
+}
+
+// nearest_tile_by_run of nearest_kernel.inc, for the 2Q points of xt. sq[q] keeps, block by
+// block, the sixteen squared distances of the pair.
+template <int Q>
+QUARVEL_512 inline void nearest_pairs_by_run(const __m512* xt, std::size_t d, const float* blocks,
+                                             std::size_t k, int* chosen, float* best) {
+  const std::size_t width = centroid_block_width;
+  const std::size_t nblocks = (k + width - 1) / width;
+  alignas(64) float sq[Q][run_blocks * 2 * centroid_block_width];
+  for (std::size_t start = 0; start < nblocks; start += run_blocks) {
+    const std::size_t count = nblocks - start < run_blocks ? nblocks - start : run_blocks;
+    __m512 least[Q];
+    QUARVEL_UNROLL
+    for (int q = 0; q < Q; ++q) least[q] = _mm512_set1_ps(std::numeric_limits<float>::infinity());
+    for (std::size_t b = 0; b < count; b += 2) {
+      __m512 acc[2][Q];
+      const int here = count - b >= 2 ? 2 : 1;
+      if (here == 2)
+        pair_distances<Q, 2>(xt, d, blocks + (start + b) * d * width, acc);
+      else
+        pair_distances<Q, 1>(xt, d, blocks + (start + b) * d * width, acc);
+      for (int c = 0; c < here; ++c) {
+        QUARVEL_UNROLL
+        for (int q = 0; q < Q; ++q) {
+          _mm512_store_ps(sq[q] + (b + c) * 2 * width, acc[c][q]);
+          // min_ps(a, m) is a < m ? a : m: a NaN squared distance is passed over.
+          least[q] = _mm512_min_ps(acc[c][q], least[q]);
+        }
+      }
+    }
+    for (int q = 0; q < Q; ++q) settle_pair(sq[q], count, start * width, least[q], chosen + 2 * q, best + 2 * q);
+  }
+}
+
+template <int Q>
+QUARVEL_512 inline void nearest_pairs(const float* const* x, std::size_t d, const float* blocks, std::size_t k,
+                                      int* chosen, float* best) {
+  alignas(64) __m512 xt[max_cols * Q];
+  interleave<Q>(x, d, xt);
+  if (k <= few_blocks * centroid_block_width)
+    nearest_pairs_by_block<Q>(xt, d, blocks, k, chosen, best);
+  else
+    nearest_pairs_by_run<Q>(xt, d, blocks, k, chosen, best);
+}
+
+// gathered_tile of nearest_kernel.inc for 2Q points; `rows` of them are written.
+template <int Q>
+QUARVEL_512 inline void gathered_pairs(const float* const* x, std::size_t d, const float* blocks, std::size_t to,
+                                       float* out, std::size_t rows) {
+  const std::size_t width = centroid_block_width;
+  alignas(64) __m512 xt[max_cols * Q];
+  interleave<Q>(x, d, xt);
+  for (std::size_t b = 0; b * width < to; ++b) {
+    __m512 acc[1][Q];
+    pair_distances<Q, 1>(xt, d, blocks + b * d * width, acc);
+    const std::size_t hi = to - b * width < width ? to - b * width : width;
+    for (int q = 0; q < Q; ++q) {
+      alignas(64) float roots[2 * centroid_block_width];
+      _mm512_store_ps(roots, _mm512_sqrt_ps(acc[0][q]));
+      for (int h = 0; h < 2; ++h) {
+        const std::size_t p = static_cast<std::size_t>(2 * q + h);
+        if (p >= rows) break;
+        for (std::size_t l = 0; l < hi; ++l) out[p * to + b * width + l] = roots[h * width + l];
+      }
+    }
+  }
+}
+
+// gathered_nearest_tile of nearest_kernel.inc for 2Q points: the lanes from `to` on are NaN'd
+// by adding `tail` (0 below `to`, NaN from it) to the last block.
+template <int Q>
+QUARVEL_512 inline void gathered_nearest_pairs(const float* const* x, std::size_t d, const float* blocks,
+                                               std::size_t to, const float* pad, int* chosen) {
+  const std::size_t width = centroid_block_width;
+  const std::size_t nblocks = (to + width - 1) / width;
+  const __m512 tail = _mm512_broadcast_f32x8(_mm256_loadu_ps(pad + (nblocks * width - to)));
+  alignas(64) __m512 xt[max_cols * Q];
+  interleave<Q>(x, d, xt);
+  alignas(64) float sq[Q][run_blocks * 2 * centroid_block_width];
+  float best[2 * Q];
+  for (std::size_t start = 0; start < nblocks; start += run_blocks) {
+    const std::size_t count = nblocks - start < run_blocks ? nblocks - start : run_blocks;
+    __m512 least[Q];
+    for (int q = 0; q < Q; ++q) least[q] = _mm512_set1_ps(std::numeric_limits<float>::infinity());
+    for (std::size_t b = 0; b < count; b += 2) {
+      __m512 acc[2][Q];
+      const int here = count - b >= 2 ? 2 : 1;
+      if (here == 2)
+        pair_distances<Q, 2>(xt, d, blocks + (start + b) * d * width, acc);
+      else
+        pair_distances<Q, 1>(xt, d, blocks + (start + b) * d * width, acc);
+      for (int c = 0; c < here; ++c) {
+        const bool last = start + b + c + 1 == nblocks;
+        for (int q = 0; q < Q; ++q) {
+          if (last) acc[c][q] = _mm512_add_ps(acc[c][q], tail);
+          _mm512_store_ps(sq[q] + (b + c) * 2 * width, acc[c][q]);
+          least[q] = _mm512_min_ps(acc[c][q], least[q]);
+        }
+      }
+    }
+    if (start == 0) {
+      for (int p = 0; p < 2 * Q; ++p) {
+        chosen[p] = 0;
+        best[p] = std::sqrt(sq[p / 2][(p % 2) * width]);
+      }
+    }
+    for (int q = 0; q < Q; ++q) settle_pair(sq[q], count, start * width, least[q], chosen + 2 * q, best + 2 * q);
+  }
+}
+
+#undef QUARVEL_UNROLL
+
+}  // namespace
+
+namespace quarvel {
+namespace kernels {
+
+QUARVEL_512 void nearest_avx512(const float* points, std::size_t n, std::size_t d, const float* blocks,
+                                std::size_t k, int* chosen, float* best) {
+  std::size_t i = 0;
+  if (d > 0 && d <= max_cols && k > 0) {
+    for (; i + tile_points <= n; i += tile_points) {
+      const float* x[tile_points];
+      for (int p = 0; p < tile_points; ++p) x[p] = points + (i + p) * d;
+      nearest_pairs<tile_pairs>(x, d, blocks, k, chosen + i, best + i);
+    }
+  }
+  if (i < n) nearest_avx2(points + i * d, n - i, d, blocks, k, chosen + i, best + i);
+}
+
+void distances_avx512(const float* x, std::size_t d, const float* blocks, std::size_t from, std::size_t to,
+                      float* out) {
+  distances_avx2(x, d, blocks, from, to, out);
+}
+
+QUARVEL_512 void gathered_avx512(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                                 const float* blocks, std::size_t to, float* out) {
+  std::size_t i = 0;
+  if (d > 0 && d <= max_cols) {
+    for (; i + tile_points <= n; i += tile_points) {
+      const float* x[tile_points];
+      for (int p = 0; p < tile_points; ++p) x[p] = points + static_cast<std::size_t>(index[i + p]) * d;
+      gathered_pairs<tile_pairs>(x, d, blocks, to, out + i * to, tile_points);
+    }
+  }
+  if (i < n) gathered_avx2(points, index + i, n - i, d, blocks, to, out + i * to);
+}
+
+QUARVEL_512 void gathered_nearest_avx512(const float* points, const std::uint32_t* index, std::size_t n,
+                                         std::size_t d, const float* blocks, std::size_t to, int* chosen) {
+  // pad + (8 - r) gives r zero lanes, then NaN lanes.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  alignas(32) const float pad[2 * centroid_block_width] = {0, 0, 0, 0, 0, 0, 0, 0,
+                                                           nan, nan, nan, nan, nan, nan, nan, nan};
+  std::size_t i = 0;
+  if (d > 0 && d <= max_cols) {
+    for (; i + tile_points <= n; i += tile_points) {
+      const float* x[tile_points];
+      for (int p = 0; p < tile_points; ++p) x[p] = points + static_cast<std::size_t>(index[i + p]) * d;
+      gathered_nearest_pairs<tile_pairs>(x, d, blocks, to, pad, chosen + i);
+    }
+  }
+  if (i < n) gathered_nearest_avx2(points, index + i, n - i, d, blocks, to, chosen + i);
+}
+
+void crossed_avx512(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {
+  crossed_avx2(x, reach, npoints, d, blocks, nblocks, masks, dists);
+}
+
+// __builtin_cpu_supports also asks the operating system whether it saves the 512-bit state.
+bool have_avx512() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+         __builtin_cpu_supports("avx2");
+}
+
+}  // namespace kernels
+}  // namespace quarvel
+#endif
