@@ -26,7 +26,7 @@
 
 #include "core/centroid_blocks.h"
 
-#define QUARVEL_512 __attribute__((target("avx512f,avx512dq,avx2")))
+#define QUARVEL_512 __attribute__((target("avx512f,avx512dq,avx512bw,avx2")))
 
 namespace {
 
@@ -34,6 +34,8 @@ using quarvel::centroid_block_width;
 
 // Pairs of points per tile: four independent sums keep both adders busy.
 const int tile_pairs = 4;
+// Blocks computed together, sharing each load of the points.
+const int tile_blocks = 2;
 const int tile_points = 2 * tile_pairs;
 const std::size_t max_cols = 128;
 // As in nearest_kernel.inc: runs of blocks, and below how many blocks a block is settled at
@@ -120,30 +122,30 @@ QUARVEL_512 inline void first_with_root_pair(const float* sq, std::size_t nblock
     screen[h] = want[h] ? quarvel::squared_bound(above) : 0.0f;
   }
   const __m512 screens = pair_of(screen[0], screen[1]);
-  // Bit 8b + l of marks[h]: lane l of block b passes the screen of half h.
-  std::uint64_t marks[2][run_blocks / 8] = {};
-  for (std::size_t w = 0; w * 8 < nblocks; ++w) {
-    // Built in registers, eight blocks to a word.
-    std::uint64_t lo = 0, hi = 0;
-    const std::size_t end = nblocks - w * 8 < 8 ? nblocks - w * 8 : 8;
-    for (std::size_t i = 0; i < end; ++i) {
-      const unsigned m = _mm512_cmp_ps_mask(_mm512_load_ps(sq + (w * 8 + i) * 16), screens, _CMP_LT_OQ);
-      lo |= static_cast<std::uint64_t>(m & 0xffu) << (8 * i);
-      hi |= static_cast<std::uint64_t>(m >> 8) << (8 * i);
+  // Word w holds blocks 4w .. 4w + 3, sixteen bits each: bit 16i + 8h + l is set when lane
+  // l of half h of block 4w + i passes the screen of half h.
+  std::uint64_t marks[run_blocks / 4];
+  const std::size_t words = (nblocks + 3) / 4;
+  for (std::size_t w = 0; w < words; ++w) {
+    __mmask16 m[4];
+    for (int i = 0; i < 4; ++i) {
+      const std::size_t b = w * 4 + static_cast<std::size_t>(i);
+      m[i] = b < nblocks ? _mm512_cmp_ps_mask(_mm512_load_ps(sq + b * 16), screens, _CMP_LT_OQ) : 0;
     }
-    marks[0][w] = lo;
-    marks[1][w] = hi;
+    marks[w] = _cvtmask64_u64(_mm512_kunpackd(_mm512_kunpackw(m[3], m[2]), _mm512_kunpackw(m[1], m[0])));
   }
   for (int h = 0; h < 2; ++h) {
     if (!want[h]) continue;
     found[h] = -1;  // not kept: the smallest squared distance itself passes the screen
-    for (std::size_t w = 0; w < run_blocks / 8 && found[h] < 0; ++w) {
-      std::uint64_t bits = marks[h][w];
+    const std::uint64_t half = h ? 0xff00ff00ff00ff00ull : 0x00ff00ff00ff00ffull;
+    for (std::size_t w = 0; w < words && found[h] < 0; ++w) {
+      std::uint64_t bits = marks[w] & half;
       while (bits) {
-        const std::size_t j = w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
-        const float s = sq[(j / 8) * 16 + h * 8 + j % 8];
+        const unsigned pos = static_cast<unsigned>(__builtin_ctzll(bits));
+        const std::size_t b = w * 4 + pos / 16, lane = pos % 8;
+        const float s = sq[b * 16 + h * 8 + lane];
         if (s == least[h] || std::sqrt(s) == root[h]) {
-          found[h] = static_cast<int>(first + j);
+          found[h] = static_cast<int>(first + b * centroid_block_width + lane);
           break;
         }
         bits &= bits - 1;
@@ -184,11 +186,11 @@ QUARVEL_512 inline void nearest_pairs_by_block(const __m512* xt, std::size_t d, 
   QUARVEL_UNROLL
   for (int q = 0; q < Q; ++q)
     bound[q] = pair_of(quarvel::squared_bound(best[2 * q]), quarvel::squared_bound(best[2 * q + 1]));
-  for (std::size_t b = 0; b < nblocks; b += 2) {
-    __m512 acc[2][Q];
-    const int here = nblocks - b >= 2 ? 2 : 1;
-    if (here == 2)
-      pair_distances<Q, 2>(xt, d, blocks + b * d * width, acc);
+  for (std::size_t b = 0; b < nblocks;) {
+    __m512 acc[tile_blocks][Q];
+    const int here = nblocks - b >= tile_blocks ? tile_blocks : 1;
+    if (here == tile_blocks)
+      pair_distances<Q, tile_blocks>(xt, d, blocks + b * d * width, acc);
     else
       pair_distances<Q, 1>(xt, d, blocks + b * d * width, acc);
     // Block b is settled before block b + 1, as the scalar loop goes.
@@ -212,6 +214,7 @@ QUARVEL_512 inline void nearest_pairs_by_block(const __m512* xt, std::size_t d, 
         }
       }
     }
+    b += static_cast<std::size_t>(here);
   }
 }
 
@@ -228,11 +231,11 @@ QUARVEL_512 inline void nearest_pairs_by_run(const __m512* xt, std::size_t d, co
     __m512 least[Q];
     QUARVEL_UNROLL
     for (int q = 0; q < Q; ++q) least[q] = _mm512_set1_ps(std::numeric_limits<float>::infinity());
-    for (std::size_t b = 0; b < count; b += 2) {
-      __m512 acc[2][Q];
-      const int here = count - b >= 2 ? 2 : 1;
-      if (here == 2)
-        pair_distances<Q, 2>(xt, d, blocks + (start + b) * d * width, acc);
+    for (std::size_t b = 0; b < count;) {
+      __m512 acc[tile_blocks][Q];
+      const int here = count - b >= tile_blocks ? tile_blocks : 1;
+      if (here == tile_blocks)
+        pair_distances<Q, tile_blocks>(xt, d, blocks + (start + b) * d * width, acc);
       else
         pair_distances<Q, 1>(xt, d, blocks + (start + b) * d * width, acc);
       for (int c = 0; c < here; ++c) {
@@ -243,6 +246,7 @@ QUARVEL_512 inline void nearest_pairs_by_run(const __m512* xt, std::size_t d, co
           least[q] = _mm512_min_ps(acc[c][q], least[q]);
         }
       }
+      b += static_cast<std::size_t>(here);
     }
     for (int q = 0; q < Q; ++q) settle_pair(sq[q], count, start * width, least[q], chosen + 2 * q, best + 2 * q);
   }
@@ -298,11 +302,11 @@ QUARVEL_512 inline void gathered_nearest_pairs(const float* const* x, std::size_
     const std::size_t count = nblocks - start < run_blocks ? nblocks - start : run_blocks;
     __m512 least[Q];
     for (int q = 0; q < Q; ++q) least[q] = _mm512_set1_ps(std::numeric_limits<float>::infinity());
-    for (std::size_t b = 0; b < count; b += 2) {
-      __m512 acc[2][Q];
-      const int here = count - b >= 2 ? 2 : 1;
-      if (here == 2)
-        pair_distances<Q, 2>(xt, d, blocks + (start + b) * d * width, acc);
+    for (std::size_t b = 0; b < count;) {
+      __m512 acc[tile_blocks][Q];
+      const int here = count - b >= tile_blocks ? tile_blocks : 1;
+      if (here == tile_blocks)
+        pair_distances<Q, tile_blocks>(xt, d, blocks + (start + b) * d * width, acc);
       else
         pair_distances<Q, 1>(xt, d, blocks + (start + b) * d * width, acc);
       for (int c = 0; c < here; ++c) {
@@ -313,6 +317,7 @@ QUARVEL_512 inline void gathered_nearest_pairs(const float* const* x, std::size_
           least[q] = _mm512_min_ps(acc[c][q], least[q]);
         }
       }
+      b += static_cast<std::size_t>(here);
     }
     if (start == 0) {
       for (int p = 0; p < 2 * Q; ++p) {
@@ -338,6 +343,12 @@ QUARVEL_512 void nearest_avx512(const float* points, std::size_t n, std::size_t 
     for (; i + tile_points <= n; i += tile_points) {
       const float* x[tile_points];
       for (int p = 0; p < tile_points; ++p) x[p] = points + (i + p) * d;
+      // The next tile's rows are asked for now: they arrive while this tile is computed.
+      if (i + 2 * tile_points <= n) {
+        const char* next = reinterpret_cast<const char*>(points + (i + tile_points) * d);
+        for (std::size_t line = 0; line < tile_points * d * sizeof(float); line += 64)
+          _mm_prefetch(next + line, _MM_HINT_T0);
+      }
       nearest_pairs<tile_pairs>(x, d, blocks, k, chosen + i, best + i);
     }
   }
@@ -388,7 +399,7 @@ void crossed_avx512(const float* const* x, const float* reach, std::size_t npoin
 bool have_avx512() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx2");
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2");
 }
 
 }  // namespace kernels
