@@ -1,6 +1,6 @@
 # Lloyd's per iteration against the limit bench/limit_probe.cpp measured (its output is the
-# first argument): one iteration is the time of max_iter = 2 less that of max_iter = 1 (the
-# reading of the data, the seeding and the first assignment cancel), median of `reps`.
+# first argument): one iteration is the time of max_iter = 5 less that of max_iter = 1, over
+# 4 (the reading of the data, the seeding and the first assignment cancel), median of `reps`.
 # Writes markdown to stdout; run through `make bench-limit`, pinned to one core.
 suppressPackageStartupMessages(library(quarvel))
 args <- commandArgs(trailingOnly = TRUE)
@@ -21,7 +21,7 @@ for (s in shapes) {
   set.seed(1)
   x <- matrix(stats::rnorm(s[["n"]] * s[["d"]]), s[["n"]], s[["d"]])
   per_iter <- numeric(reps)
-  for (r in seq_len(reps)) per_iter[r] <- lloyd_seconds(x, s[["k"]], 2L) - lloyd_seconds(x, s[["k"]], 1L)
+  for (r in seq_len(reps)) per_iter[r] <- (lloyd_seconds(x, s[["k"]], 5L) - lloyd_seconds(x, s[["k"]], 1L)) / 4
   t <- stats::median(per_iter)
   rate <- s[["n"]] * s[["k"]] * s[["d"]] / t / 1e9
   rows <- c(rows, sprintf("| %d x %d, %d | %.2f | %.1f | %.2f |", s[["n"]], s[["d"]], s[["k"]], t * 1e3,

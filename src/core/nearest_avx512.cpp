@@ -106,22 +106,12 @@ QUARVEL_512 inline void pair_distances(const __m512* xt, std::size_t d, const fl
 // per block. sq: `nblocks` blocks of sixteen squared distances (the pair's halves); for each
 // half h with want[h], least[h] is its smallest squared distance and root[h] its root, and
 // found[h] becomes the first centroid (from `first`) of that half whose root is root[h].
-// Every such squared distance lies below the screen of the float above root[h]: the screen
-// marks the few candidates, one bit per centroid, and they are tried in index order (one
-// equal to least[h] has the root without taking it).
+// Every such squared distance lies below squared_bound of the float above root[h], the
+// screen of half h in `screens`: the screen marks the few candidates, one bit per centroid,
+// and they are tried in index order (one equal to least[h] has the root without taking it).
 QUARVEL_512 inline void first_with_root_pair(const float* sq, std::size_t nblocks, std::size_t first,
                                              const float* least, const float* root, const bool* want,
-                                             int* found) {
-  float screen[2];
-  for (int h = 0; h < 2; ++h) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &root[h], sizeof bits);
-    ++bits;  // root is finite and not negative: the next float up is the next bit pattern
-    float above;
-    std::memcpy(&above, &bits, sizeof above);
-    screen[h] = want[h] ? quarvel::squared_bound(above) : 0.0f;
-  }
-  const __m512 screens = pair_of(screen[0], screen[1]);
+                                             __m512 screens, int* found) {
   // Word w holds blocks 4w .. 4w + 3, sixteen bits each: bit 16i + 8h + l is set when lane
   // l of half h of block 4w + i passes the screen of half h.
   std::uint64_t marks[run_blocks / 4];
@@ -154,24 +144,50 @@ QUARVEL_512 inline void first_with_root_pair(const float* sq, std::size_t nblock
   }
 }
 
-// The settling of a run for the pair q: each point whose smallest root beats its best takes
-// the first centroid with that root.
-QUARVEL_512 inline void settle_pair(const float* sq, std::size_t count, std::size_t first, __m512 least,
-                                    int* chosen, float* best) {
-  float small[2], root[2];
-  bool want[2];
-  for (int h = 0; h < 2; ++h) {
-    small[h] = smallest8(half_of(least, h));
-    root[h] = std::sqrt(small[h]);
-    want[h] = best[h] > root[h];
+// The settling of a run for the eight points of a tile (Q = 4 pairs): each point whose
+// smallest root beats its best takes the first centroid with that root. The smallest squared
+// distances, their roots and screens are taken for the eight points together.
+template <int Q>
+QUARVEL_512 inline void settle_tile(const float (*sq)[run_blocks * 2 * centroid_block_width], std::size_t count,
+                                    std::size_t first, const __m512* least, int* chosen, float* best) {
+  static_assert(Q == 4, "eight points to a tile");
+  // Each half's least lane, spread over its half (min is exact, so the order is free; least
+  // holds no NaN).
+  alignas(64) float halves[Q][2 * centroid_block_width];
+  for (int q = 0; q < Q; ++q) {
+    __m512 m = _mm512_min_ps(least[q], _mm512_shuffle_f32x4(least[q], least[q], _MM_SHUFFLE(2, 3, 0, 1)));
+    m = _mm512_min_ps(m, _mm512_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+    m = _mm512_min_ps(m, _mm512_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+    _mm512_store_ps(halves[q], m);
   }
-  if (!want[0] && !want[1]) return;
-  int found[2];
-  first_with_root_pair(sq, count, first, small, root, want, found);
-  for (int h = 0; h < 2; ++h) {
-    if (!want[h]) continue;
-    chosen[h] = found[h];
-    best[h] = root[h];
+  alignas(32) float small[2 * Q], root[2 * Q], screen[2 * Q];
+  for (int p = 0; p < 2 * Q; ++p) small[p] = halves[p / 2][(p % 2) * centroid_block_width];
+  const __m256 smallv = _mm256_load_ps(small);
+  const __m256 rootv = _mm256_sqrt_ps(smallv);
+  // best > root, false for NaN on either side, as the scalar comparison.
+  const unsigned want_mask = static_cast<unsigned>(
+      _mm256_movemask_ps(_mm256_cmp_ps(_mm256_loadu_ps(best), rootv, _CMP_GT_OQ)));
+  if (!want_mask) return;
+  // squared_bound of the float above each root, eight at once: where a point wants, its root
+  // is finite and not negative, so the float above is the next bit pattern and positive; the
+  // square is exact in double, rounded once to float, then stepped up unless infinite.
+  const __m256 above = _mm256_castsi256_ps(_mm256_add_epi32(_mm256_castps_si256(rootv), _mm256_set1_epi32(1)));
+  const __m512d wide = _mm512_cvtps_pd(above);
+  const __m256i g = _mm256_castps_si256(_mm512_cvtpd_ps(_mm512_mul_pd(wide, wide)));
+  const __m256i finite = _mm256_cmpgt_epi32(_mm256_set1_epi32(0x7f800000), g);
+  _mm256_store_ps(screen, _mm256_castsi256_ps(_mm256_sub_epi32(g, finite)));
+  _mm256_store_ps(root, rootv);
+  for (int q = 0; q < Q; ++q) {
+    const bool want[2] = {((want_mask >> (2 * q)) & 1u) != 0, ((want_mask >> (2 * q + 1)) & 1u) != 0};
+    if (!want[0] && !want[1]) continue;
+    int found[2];
+    first_with_root_pair(sq[q], count, first, small + 2 * q, root + 2 * q, want,
+                         pair_of(screen[2 * q], screen[2 * q + 1]), found);
+    for (int h = 0; h < 2; ++h) {
+      if (!want[h]) continue;
+      chosen[2 * q + h] = found[h];
+      best[2 * q + h] = root[2 * q + h];
+    }
   }
 }
 
@@ -248,7 +264,7 @@ QUARVEL_512 inline void nearest_pairs_by_run(const __m512* xt, std::size_t d, co
       }
       b += static_cast<std::size_t>(here);
     }
-    for (int q = 0; q < Q; ++q) settle_pair(sq[q], count, start * width, least[q], chosen + 2 * q, best + 2 * q);
+    settle_tile<Q>(sq, count, start * width, least, chosen, best);
   }
 }
 
@@ -325,7 +341,7 @@ QUARVEL_512 inline void gathered_nearest_pairs(const float* const* x, std::size_
         best[p] = std::sqrt(sq[p / 2][(p % 2) * width]);
       }
     }
-    for (int q = 0; q < Q; ++q) settle_pair(sq[q], count, start * width, least[q], chosen + 2 * q, best + 2 * q);
+    settle_tile<Q>(sq, count, start * width, least, chosen, best);
   }
 }
 
