@@ -86,8 +86,8 @@ bench-limit: install
 	$(CXX) -std=gnu++14 -O2 -ffp-contract=off -fno-fast-math -Isrc $$($(R) CMD config --cppflags) \
 	  bench/limit_probe.cpp src/core/centroid_blocks.cpp src/core/nearest_*.cpp \
 	  -o bench/results/bin/limit_probe $$($(R) CMD config --ldflags)
-	taskset -c $(BENCH_CORE) bench/results/bin/limit_probe > bench/results/limit_probe.out
-	taskset -c $(BENCH_CORE) $(RSCRIPT) bench/limit_lloyd.R bench/results/limit_probe.out > bench/results/limit.md
+	taskset -c $(BENCH_CORE) bench/results/bin/limit_probe > bench/results/bin/limit_probe.out
+	taskset -c $(BENCH_CORE) $(RSCRIPT) bench/limit_lloyd.R bench/results/bin/limit_probe.out > bench/results/limit.md
 	cat bench/results/limit.md
 
 # Records the golden outputs of routines that have none yet (tools/record_golden.R).
