@@ -116,13 +116,17 @@ QUARVEL_512 inline void first_with_root_pair(const float* sq, std::size_t nblock
   // l of half h of block 4w + i passes the screen of half h.
   std::uint64_t marks[run_blocks / 4];
   const std::size_t words = (nblocks + 3) / 4;
+  // The blocks past nblocks in the last word are masked off, loads and comparisons both, so
+  // that the comparisons stay in mask registers without a branch.
   for (std::size_t w = 0; w < words; ++w) {
-    __mmask16 m[4];
-    for (int i = 0; i < 4; ++i) {
-      const std::size_t b = w * 4 + static_cast<std::size_t>(i);
-      m[i] = b < nblocks ? _mm512_cmp_ps_mask(_mm512_load_ps(sq + b * 16), screens, _CMP_LT_OQ) : 0;
-    }
-    marks[w] = _cvtmask64_u64(_mm512_kunpackd(_mm512_kunpackw(m[3], m[2]), _mm512_kunpackw(m[1], m[0])));
+    const float* at = sq + w * 64;
+    const std::size_t left = nblocks - w * 4;
+    const __mmask16 k1 = left > 1 ? 0xffff : 0, k2 = left > 2 ? 0xffff : 0, k3 = left > 3 ? 0xffff : 0;
+    const __mmask16 m0 = _mm512_cmp_ps_mask(_mm512_load_ps(at), screens, _CMP_LT_OQ);
+    const __mmask16 m1 = _mm512_mask_cmp_ps_mask(k1, _mm512_maskz_load_ps(k1, at + 16), screens, _CMP_LT_OQ);
+    const __mmask16 m2 = _mm512_mask_cmp_ps_mask(k2, _mm512_maskz_load_ps(k2, at + 32), screens, _CMP_LT_OQ);
+    const __mmask16 m3 = _mm512_mask_cmp_ps_mask(k3, _mm512_maskz_load_ps(k3, at + 48), screens, _CMP_LT_OQ);
+    marks[w] = _cvtmask64_u64(_mm512_kunpackd(_mm512_kunpackw(m3, m2), _mm512_kunpackw(m1, m0)));
   }
   for (int h = 0; h < 2; ++h) {
     if (!want[h]) continue;
