@@ -26,7 +26,7 @@
 
 #include "core/centroid_blocks.h"
 
-#define QUARVEL_512 __attribute__((target("avx512f,avx512dq,avx512bw,avx2")))
+#define QUARVEL_512 __attribute__((target("avx512f,avx512dq,avx512bw,avx2,bmi")))
 
 namespace {
 
@@ -132,6 +132,24 @@ QUARVEL_512 inline void first_with_root_pair(const float* sq, std::size_t nblock
     if (!want[h]) continue;
     found[h] = -1;  // not kept: the smallest squared distance itself passes the screen
     const std::uint64_t half = h ? 0xff00ff00ff00ff00ull : 0x00ff00ff00ff00ffull;
+    // Nearly always the first marked centroid is the answer: it is found without a branch
+    // per word (tzcnt gives 64 for a word without marks), and the loop below is left for
+    // the rare other cases.
+    std::size_t pos = 0;
+    bool any = false;
+    for (std::size_t w = words; w-- > 0;) {
+      const std::uint64_t z = _tzcnt_u64(marks[w] & half);
+      pos = z < 64 ? w * 64 + z : pos;
+      any = any || z < 64;
+    }
+    if (any) {
+      const std::size_t b = pos / 16, lane = pos % 8;
+      const float s = sq[b * 16 + h * 8 + lane];
+      if (s == least[h] || std::sqrt(s) == root[h]) {
+        found[h] = static_cast<int>(first + b * centroid_block_width + lane);
+        continue;
+      }
+    }
     for (std::size_t w = 0; w < words && found[h] < 0; ++w) {
       std::uint64_t bits = marks[w] & half;
       while (bits) {
@@ -419,7 +437,7 @@ void crossed_avx512(const float* const* x, const float* reach, std::size_t npoin
 bool have_avx512() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2");
+         __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
 }
 
 }  // namespace kernels
