@@ -11,7 +11,7 @@ export MAKEFLAGS += -j$(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= centroid_file
 
-.PHONY: layout tsan setup deps install test demo docs check bench bench-quick bench-memory bench-deps bench-threads bench-kernels golden clean sanitize valgrind fuzz
+.PHONY: layout tsan setup deps install test demo docs check bench bench-quick bench-memory bench-deps bench-threads bench-kernels bench-limit golden clean sanitize valgrind fuzz
 
 # Also copies the build into R's default library (the first writable entry of .libPaths() in
 # a session without R_LIBS), so that a plain library(quarvel) works in any new R session.
@@ -99,6 +99,8 @@ bench-memory: install
 	$(RSCRIPT) bench/memory.R $(BENCH_ARGS)
 
 CXX ?= g++
+# The core the single-thread limit benchmark is pinned to.
+BENCH_CORE ?= 2
 # The shared kernels alone, blocked against scalar, without R in the way.
 bench-kernels:
 	mkdir -p bench/results/bin
@@ -106,6 +108,17 @@ bench-kernels:
 	  bench/kernels.cpp src/core/assign.cpp src/kernels/centroid_blocks.cpp src/kernels/nearest_*.cpp \
 	  src/core/steps.cpp -o bench/results/bin/kernels $$($(R) CMD config --ldflags)
 	bench/results/bin/kernels | tee bench/results/kernels.md
+
+# The throughput limit of the direct formula on this processor, the `nearest` kernel of
+# each set against it, and Lloyd's per iteration against it (one core).
+bench-limit: install
+	mkdir -p bench/results/bin
+	$(CXX) -std=gnu++14 -O2 -ffp-contract=off -fno-fast-math -Isrc $$($(R) CMD config --cppflags) \
+	  bench/limit_probe.cpp src/kernels/centroid_blocks.cpp src/kernels/nearest_*.cpp \
+	  -o bench/results/bin/limit_probe $$($(R) CMD config --ldflags)
+	taskset -c $(BENCH_CORE) bench/results/bin/limit_probe > bench/results/bin/limit_probe.out
+	taskset -c $(BENCH_CORE) $(RSCRIPT) bench/limit_lloyd.R bench/results/bin/limit_probe.out > bench/results/limit.md
+	cat bench/results/limit.md
 
 # Records the golden outputs of routines that have none yet (tools/record_golden.R).
 golden: install

@@ -1,6 +1,7 @@
 #include "kernels/centroid_blocks.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -38,8 +39,22 @@ const block_kernels avx2_kernels = {"avx2", kernels::nearest_avx2, kernels::dist
                                     kernels::gathered_avx2, kernels::gathered_nearest_avx2,
                                     kernels::crossed_avx2};
 #endif
+#ifdef QUARVEL_AVX512_KERNEL
+const block_kernels avx512_kernels = {"avx512", kernels::nearest_avx512, kernels::distances_avx512,
+                                      kernels::gathered_avx512, kernels::gathered_nearest_avx512,
+                                      kernels::crossed_avx512};
+#endif
 
 const block_kernels& pick_kernels() {
+  // QUARVEL_KERNELS=name forces a set (for timing and testing the others); a name this
+  // build or processor lacks is passed over.
+  const char* forced = std::getenv("QUARVEL_KERNELS");
+  if (forced && *forced) {
+    if (const block_kernels* k = find_block_kernels(forced)) return *k;
+  }
+#ifdef QUARVEL_AVX512_KERNEL
+  if (kernels::have_avx512()) return avx512_kernels;
+#endif
 #ifdef QUARVEL_AVX2_KERNEL
   if (kernels::have_avx2()) return avx2_kernels;
 #endif
@@ -64,6 +79,9 @@ const block_kernels* find_block_kernels(const char* name) {
 #endif
 #ifdef QUARVEL_AVX2_KERNEL
   if (std::strcmp(name, "avx2") == 0 && kernels::have_avx2()) return &avx2_kernels;
+#endif
+#ifdef QUARVEL_AVX512_KERNEL
+  if (std::strcmp(name, "avx512") == 0 && kernels::have_avx512()) return &avx512_kernels;
 #endif
   return nullptr;
 }

@@ -82,8 +82,9 @@ void distances_from(const float* x, const centroid_blocks& blocks, std::size_t f
                     float* out);
 
 // The kernels behind the functions above, by instruction set: "portable" (plain arrays of
-// lanes, for any compiler and processor), "sse2" and "avx2" (x86-64; "avx2" only where the
-// processor has it). The fastest available set is used; the others are reachable for the
+// lanes, for any compiler and processor), "sse2", "avx2" and "avx512" (x86-64; "avx2" and
+// "avx512" only where the processor has them). The fastest available set is used, unless the
+// environment variable QUARVEL_KERNELS names another one; the others are reachable for the
 // tests that compare them with the scalar loops.
 struct block_kernels {
   const char* name;

@@ -13,6 +13,10 @@
 #if defined(QUARVEL_SSE2_KERNEL) && !defined(_WIN32)
 #define QUARVEL_AVX2_KERNEL 1
 #endif
+// AVX-512 under the same conditions as AVX2, whose kernels it falls back on.
+#if defined(QUARVEL_AVX2_KERNEL)
+#define QUARVEL_AVX512_KERNEL 1
+#endif
 
 namespace quarvel {
 namespace kernels {
@@ -51,6 +55,19 @@ void gathered_nearest_avx2(const float* points, const std::uint32_t* index, std:
 void crossed_avx2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 bool have_avx2();
+#endif
+#ifdef QUARVEL_AVX512_KERNEL
+void nearest_avx512(const float* points, std::size_t n, std::size_t d, const float* blocks,
+                    std::size_t k, int* chosen, float* best);
+void distances_avx512(const float* x, std::size_t d, const float* blocks, std::size_t from,
+                      std::size_t to, float* out);
+void gathered_avx512(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                     const float* blocks, std::size_t to, float* out);
+void gathered_nearest_avx512(const float* points, const std::uint32_t* index, std::size_t n,
+                             std::size_t d, const float* blocks, std::size_t to, int* chosen);
+void crossed_avx512(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
+bool have_avx512();
 #endif
 
 }  // namespace kernels

@@ -11,7 +11,7 @@ test_that("gathered distances and choices agree with the scalar loops", {
   # count leaves real centroids in the lanes past it, which must play no part; index repeats
   # and skips rows, and its length leaves tiles with one to three points over.
   shapes <- rbind(c(1, 1, 1), c(6, 0, 5), c(7, 3, 8), c(9, 2, 9), c(13, 17, 33), c(30, 8, 16),
-                  c(21, 1, 7), c(11, 4, 100), c(9, 3, 300))
+                  c(21, 1, 7), c(11, 4, 100), c(9, 3, 300), c(40, 5, 100), c(19, 130, 20))
   for (i in seq_len(nrow(shapes))) {
     cs <- kernel_case(shapes[i, 1], shapes[i, 2], shapes[i, 3], seed = 40 + i)
     k <- nrow(cs$cen)
@@ -48,9 +48,10 @@ test_that("equal roots of different squared distances go to the lower position",
     cen <- cbind(1000 + seq_len(pl[["k"]]), 1000)
     cen[pl[["far"]] + 1, ] <- far
     cen[pl[["near"]] + 1, ] <- near
-    res <- .Call("quarvel_test_gathered_kernels", matrix(0, 5, 2), cen, rep(0L, 5),
+    # Nine points: a whole tile of the 512-bit set and one left over.
+    res <- .Call("quarvel_test_gathered_kernels", matrix(0, 9, 2), cen, rep(0L, 9),
                  seq_len(pl[["k"]]) - 1L, as.integer(pl[["k"]]))
-    expect_identical(res$reference$chosen, rep(as.integer(min(pl[["far"]], pl[["near"]])), 5))
+    expect_identical(res$reference$chosen, rep(as.integer(min(pl[["far"]], pl[["near"]])), 9))
     expect_gathered_agree(res, paste(pl, collapse = " "))
   }
 })

@@ -10,14 +10,20 @@ test_that("the squared-distance screen never rejects a closer centroid", {
 
 test_that("every blocked kernel gives the index and distance of the scalar loop", {
   shapes <- rbind(c(1, 1, 1), c(5, 0, 3), c(7, 3, 8), c(9, 2, 9), c(13, 17, 33), c(30, 8, 16),
-                  c(3, 5, 64), c(21, 1, 7), c(11, 4, 100), c(6, 2, 49), c(9, 3, 300))
+                  c(3, 5, 64), c(21, 1, 7), c(11, 4, 100), c(6, 2, 49), c(9, 3, 300),
+                  # Tiles of eight points and their leftovers for the 512-bit set, on both sides
+                  # of its block-by-block limit (48) and its widest interleaved tile (128).
+                  c(40, 5, 100), c(17, 3, 48), c(17, 3, 49), c(16, 16, 260), c(19, 130, 20))
   has_avx2 <- file.exists("/proc/cpuinfo") && any(grepl("\\bavx2\\b", readLines("/proc/cpuinfo")))
+  has_avx512 <- file.exists("/proc/cpuinfo") &&
+    all(vapply(c("avx512f", "avx512dq"), function(f) any(grepl(paste0("\\b", f, "\\b"), readLines("/proc/cpuinfo"))), TRUE))
   for (i in seq_len(nrow(shapes))) {
     cs <- kernel_case(shapes[i, 1], shapes[i, 2], shapes[i, 3], seed = i)
     res <- .Call("quarvel_test_nearest_kernels", cs$pts, cs$cen, cs$best, cs$chosen)
     kernels <- setdiff(names(res), c("reference", "in_use"))
     expect_true(all(c("portable", "single", res$in_use) %in% kernels))
     if (has_avx2) expect_true("avx2" %in% kernels)
+    if (has_avx512) expect_true("avx512" %in% kernels)
     for (kern in kernels) expect_identical(res[[kern]], res$reference, info = paste(shapes[i, ], kern))
   }
 })
@@ -35,11 +41,12 @@ test_that("equal roots of different squared distances go to the lower index", {
     cen <- cbind(1000 + seq_len(pl[["k"]]), 1000)
     cen[pl[["far"]] + 1, ] <- far
     cen[pl[["near"]] + 1, ] <- near
-    pts <- matrix(0, 6, 2)
-    res <- .Call("quarvel_test_nearest_kernels", pts, cen, rep(f32(3.4028234663852886e38), 6), rep(-1L, 6))
+    # Nine points: a whole tile of the 512-bit set and one left over.
+    pts <- matrix(0, 9, 2)
+    res <- .Call("quarvel_test_nearest_kernels", pts, cen, rep(f32(3.4028234663852886e38), 9), rep(-1L, 9))
     first <- min(pl[["far"]], pl[["near"]])
-    expect_identical(res$reference$chosen, rep(as.integer(first), 6))
-    expect_identical(res$reference$best, rep(f32(249.991409), 6))
+    expect_identical(res$reference$chosen, rep(as.integer(first), 9))
+    expect_identical(res$reference$best, rep(f32(249.991409), 9))
     for (kern in setdiff(names(res), c("reference", "in_use")))
       expect_identical(res[[kern]], res$reference, info = paste(c(pl, kern), collapse = " "))
   }

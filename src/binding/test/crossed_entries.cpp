@@ -81,7 +81,7 @@ extern "C" SEXP quarvel_test_crossed_kernels(SEXP points_sexp, SEXP limits_sexp,
   reset();
   crossed_bisectors(x.data(), reach.data(), n, d, blocks.data(), nblocks, masks.data(), dists.data());
   out["in_use"] = result();
-  for (const char* name : {"portable", "sse2", "avx2"}) {
+  for (const char* name : {"portable", "sse2", "avx2", "avx512"}) {
     const block_kernels* kernels = find_block_kernels(name);
     if (!kernels) continue;
     reset();

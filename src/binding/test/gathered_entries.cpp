@@ -60,7 +60,7 @@ extern "C" SEXP quarvel_test_gathered_kernels(SEXP points_sexp, SEXP centroids_s
   gathered_distances(points.data(), index.data(), n, blocks, to, dist.data());
   gathered_nearest(points.data(), index.data(), n, blocks, to, chosen.data());
   out["in_use"] = result(dist, chosen);
-  for (const char* name : {"portable", "sse2", "avx2"}) {
+  for (const char* name : {"portable", "sse2", "avx2", "avx512"}) {
     const block_kernels* kernels = find_block_kernels(name);
     if (!kernels) continue;
     std::fill(dist.begin(), dist.end(), -1.0f);

@@ -44,7 +44,7 @@ extern "C" SEXP quarvel_test_nearest_kernels(SEXP points_sexp, SEXP centroids_se
   out["reference"] = Rcpp::List::create(Rcpp::Named("chosen") = ref_chosen, Rcpp::Named("best") = ref_best);
 
   const centroid_blocks blocks(centroids);
-  for (const char* name : {"portable", "sse2", "avx2"}) {
+  for (const char* name : {"portable", "sse2", "avx2", "avx512"}) {
     const block_kernels* kernels = find_block_kernels(name);
     if (!kernels) continue;
     std::vector<int> chosen(chosen_in.begin(), chosen_in.end());
@@ -138,7 +138,7 @@ extern "C" SEXP quarvel_test_pair_distances(SEXP centroids_sexp) {
 
   out["distances"] = rows_to_matrix(ref_dist);
   const centroid_blocks blocks(centroids);
-  for (const char* name : {"portable", "sse2", "avx2"}) {
+  for (const char* name : {"portable", "sse2", "avx2", "avx512"}) {
     const block_kernels* kernels = find_block_kernels(name);
     if (!kernels) continue;
     float_rows dist(k, k);
