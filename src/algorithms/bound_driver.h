@@ -8,6 +8,8 @@
 //   static std::vector<table_size> tables(n, k, d); the tables it will allocate
 //   explicit Algorithm(const bound_run&);           allocates its tables, once per call
 //   void pair(i, j, dist, half);                    sees every centroid pair of the iteration
+//                                                   (on several threads in no set order:
+//                                                   it writes only what belongs to i, j)
 //   void prepare(const bound_run&);                 per-iteration tables, after the pairs
 //   void assign(bound_run&);                        the assignment pass over all points
 //   void update_bounds(const bound_run&);           loosens the bounds by the movements
@@ -144,10 +146,10 @@ run_result run_bound_kmeans(const char*, const point_view& view, const float_row
 
   while (max_iter > 0) {
     ++iteration;
-    for_each_centroid_pair(run.centroids, run.gap, run.distance_count, run.pair_blocks,
-                           [&](std::size_t i, std::size_t j, float dist, float half) {
-                             algorithm.pair(i, j, dist, half);
-                           });
+    for_each_centroid_pair(
+        run.centroids, run.gap, run.distance_count, run.pair_blocks,
+        [&](std::size_t i, std::size_t j, float dist, float half) { algorithm.pair(i, j, dist, half); },
+        run.threads);
     algorithm.prepare(run);
     clear_rows(run.new_centroids);
     std::fill(run.counts.begin(), run.counts.end(), 0);

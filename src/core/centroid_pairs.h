@@ -7,6 +7,7 @@
 
 #include "kernels/centroid_blocks.h"
 #include "core/distance.h"
+#include "core/parallel.h"
 #include "core/float_rows.h"
 
 namespace quarvel {
@@ -18,25 +19,57 @@ namespace quarvel {
 // The distances of row i are computed eight centroids at a time from blocks, a transposed
 // copy reloaded here (same bits as distance()), into a stack buffer: a driver that keeps one
 // centroid_blocks across iterations allocates nothing in its loop.
+//
+// threads > 1 (and enough centroids to share): the rows are shared among threads, so the
+// visits come in no set order and the visitor must write only what belongs to its pair. Each
+// thread lowers half-gaps in its own copy, and the copies are merged by minimum, which is
+// what the one-thread walk computes whatever the order (a NaN never lowers a gap).
 template <typename Visit>
 void for_each_centroid_pair(const float_rows& centroids, std::vector<float>& gap,
-                            distance_counter& count, centroid_blocks& blocks, Visit&& visit) {
+                            distance_counter& count, centroid_blocks& blocks, Visit&& visit,
+                            int threads = 1) {
   const std::size_t k = centroids.rows();
   for (auto& g : gap) g = float_max;
   blocks.load(centroids);
   constexpr std::size_t chunk = 256;
-  float dist[chunk];
-  for (std::size_t i = 0; i < k; ++i) {
-    for (std::size_t from = i + 1; from < k; from += chunk) {
-      const std::size_t to = k - from < chunk ? k : from + chunk;
-      distances_from(centroids.row(i), blocks, from, to, dist);
-      for (std::size_t j = from; j < to; ++j) {
-        const float h = 0.5f * dist[j - from];
-        visit(i, j, dist[j - from], h);
-        if (h < gap[i]) gap[i] = h;
-        if (h < gap[j]) gap[j] = h;
+  const int t_count = threads_for(threads, k);
+  if (t_count == 1) {
+    float dist[chunk];
+    for (std::size_t i = 0; i < k; ++i) {
+      for (std::size_t from = i + 1; from < k; from += chunk) {
+        const std::size_t to = k - from < chunk ? k : from + chunk;
+        distances_from(centroids.row(i), blocks, from, to, dist);
+        for (std::size_t j = from; j < to; ++j) {
+          const float h = 0.5f * dist[j - from];
+          visit(i, j, dist[j - from], h);
+          if (h < gap[i]) gap[i] = h;
+          if (h < gap[j]) gap[j] = h;
+        }
       }
     }
+  } else {
+    std::vector<float> partial(static_cast<std::size_t>(t_count) * k, float_max);
+#pragma omp parallel num_threads(t_count)
+    {
+      float* mine = partial.data() + static_cast<std::size_t>(thread_number()) * k;
+      float dist[chunk];
+#pragma omp for schedule(dynamic, 8)
+      for (std::size_t i = 0; i < k; ++i) {
+        for (std::size_t from = i + 1; from < k; from += chunk) {
+          const std::size_t to = k - from < chunk ? k : from + chunk;
+          distances_from(centroids.row(i), blocks, from, to, dist);
+          for (std::size_t j = from; j < to; ++j) {
+            const float h = 0.5f * dist[j - from];
+            visit(i, j, dist[j - from], h);
+            if (h < mine[i]) mine[i] = h;
+            if (h < mine[j]) mine[j] = h;
+          }
+        }
+      }
+    }
+    for (std::size_t t = 0; t < static_cast<std::size_t>(t_count); ++t)
+      for (std::size_t c = 0; c < k; ++c)
+        if (partial[t * k + c] < gap[c]) gap[c] = partial[t * k + c];
   }
   count += k * (k - (k > 0 ? 1 : 0)) / 2;
 }

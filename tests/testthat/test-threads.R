@@ -7,12 +7,14 @@ test_that("every algorithm gives the same bits on 1, 2, 3 and 4 threads", {
     centres[sample(k, n, TRUE), , drop = FALSE] + matrix(rnorm(n * d), n)
   }
   # Small real data, a case where every thread gets many blocks of 256 points, a tie-heavy
-  # integer grid, and more clusters than threads' blocks.
+  # integer grid, many clusters, and enough clusters (over 512) for the centroid-pair pass
+  # to be shared among threads too.
   cases <- list(
     list(x = as.matrix(iris[, 1:4]), k = 3),
     list(x = blobs(6000, 5, 12), k = 12),
     list(x = matrix(sample(0:6, 8000, TRUE), ncol = 2), k = 9),
-    list(x = blobs(3000, 3, 60), k = 60)
+    list(x = blobs(3000, 3, 60), k = 60),
+    list(x = blobs(4000, 2, 600), k = 600)
   )
   for (cs in cases) {
     seeds <- cs$x[sample(nrow(cs$x), cs$k), , drop = FALSE]
