@@ -32,41 +32,28 @@ void for_each_centroid_pair(const float_rows& centroids, std::vector<float>& gap
   for (auto& g : gap) g = float_max;
   blocks.load(centroids);
   constexpr std::size_t chunk = 256;
+  // Row i against every j > i, lowering the half-gaps in low.
+  auto walk_row = [&](std::size_t i, float* low) {
+    float dist[chunk];
+    for (std::size_t from = i + 1; from < k; from += chunk) {
+      const std::size_t to = k - from < chunk ? k : from + chunk;
+      distances_from(centroids.row(i), blocks, from, to, dist);
+      for (std::size_t j = from; j < to; ++j) {
+        const float h = 0.5f * dist[j - from];
+        visit(i, j, dist[j - from], h);
+        if (h < low[i]) low[i] = h;
+        if (h < low[j]) low[j] = h;
+      }
+    }
+  };
   const int t_count = threads_for(threads, k);
   if (t_count == 1) {
-    float dist[chunk];
-    for (std::size_t i = 0; i < k; ++i) {
-      for (std::size_t from = i + 1; from < k; from += chunk) {
-        const std::size_t to = k - from < chunk ? k : from + chunk;
-        distances_from(centroids.row(i), blocks, from, to, dist);
-        for (std::size_t j = from; j < to; ++j) {
-          const float h = 0.5f * dist[j - from];
-          visit(i, j, dist[j - from], h);
-          if (h < gap[i]) gap[i] = h;
-          if (h < gap[j]) gap[j] = h;
-        }
-      }
-    }
+    for (std::size_t i = 0; i < k; ++i) walk_row(i, gap.data());
   } else {
     std::vector<float> partial(static_cast<std::size_t>(t_count) * k, float_max);
-#pragma omp parallel num_threads(t_count)
-    {
-      float* mine = partial.data() + static_cast<std::size_t>(thread_number()) * k;
-      float dist[chunk];
-#pragma omp for schedule(dynamic, 8)
-      for (std::size_t i = 0; i < k; ++i) {
-        for (std::size_t from = i + 1; from < k; from += chunk) {
-          const std::size_t to = k - from < chunk ? k : from + chunk;
-          distances_from(centroids.row(i), blocks, from, to, dist);
-          for (std::size_t j = from; j < to; ++j) {
-            const float h = 0.5f * dist[j - from];
-            visit(i, j, dist[j - from], h);
-            if (h < mine[i]) mine[i] = h;
-            if (h < mine[j]) mine[j] = h;
-          }
-        }
-      }
-    }
+#pragma omp parallel for schedule(dynamic, 8) num_threads(t_count)
+    for (std::size_t i = 0; i < k; ++i)
+      walk_row(i, partial.data() + static_cast<std::size_t>(thread_number()) * k);
     for (std::size_t t = 0; t < static_cast<std::size_t>(t_count); ++t)
       for (std::size_t c = 0; c < k; ++c)
         if (partial[t * k + c] < gap[c]) gap[c] = partial[t * k + c];
