@@ -175,10 +175,10 @@
 #' glance(b)
 #' head(augment(b, iris))
 #' @export
-qkmeans <- function(x, centers, algorithm = "hamerly", init = "kmeans++", tol = 0,
+qkmeans <- function(x, centers, algorithm = "auto", init = "kmeans++", tol = 0,
                     max_iter = 100L, verbose = FALSE, nstart = 1L, k, threads = NULL,
                     certified = TRUE) {
-  algorithm <- resolve_algorithm(algorithm, defaulted = missing(algorithm))
+  algorithm <- resolve_algorithm(algorithm, auto = TRUE)
   x <- as_point_matrix(x)
   tol <- check_tol(tol)
   max_iter <- check_max_iter(max_iter)
@@ -207,6 +207,10 @@ qkmeans <- function(x, centers, algorithm = "hamerly", init = "kmeans++", tol = 
     stop_arg("`nstart` = %d asks for several random starts, but the starting centres are fixed; use init = \"kmeans++\" or \"random\", or nstart = 1.",
              nstart)
 
+  requested <- algorithm
+  if (requested == "auto")
+    algorithm <- auto_algorithm(nrow(x), ncol(x), plan$k, threads = threads, certified = certified)
+
   fit <- NULL
   for (s in seq_len(nstart)) {
     run <- run_algorithm(algorithm, x, plan$draw(), tol, max_iter, threads = threads,
@@ -217,6 +221,7 @@ qkmeans <- function(x, centers, algorithm = "hamerly", init = "kmeans++", tol = 
       emptied <- run$emptied
     }
   }
+  if (requested == "auto") attr(fit, "algorithm_requested") <- "auto"
   if (verbose && fit$converged && algorithm != "ball")
     cat(sprintf("Convergence at iteration: %d\n", fit$iter))
   if (!fit$converged)
