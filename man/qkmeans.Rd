@@ -167,10 +167,11 @@ The first rule that holds decides:
 }
 The rule was fitted to single-thread timings of every routine from the
 same start (n from 200 to 1,000,000, d from 2 to 64, k from 3 to 1,000,
-clustered and uniform data): on those cases the pick's time was within
-1.2 times the fastest routine's on all but a few and within 1.5 times on
-all, and never above Lloyd's beyond timing noise; \code{bench/results/auto.md}
-in the sources lists them. Lloyd, Elkan, Hamerly, Annulus and Exponion
+clustered and uniform data): on 65 of those 69 cases the pick's time was
+within 1.2 times the fastest routine's, and within 1.5 times on all.
+Uniform (structureless) data at d = 16 is where it misses most: Lloyd
+was up to 1.44 times faster than the Annulus picked there.
+\code{bench/results/auto.md} in the sources lists every case. Lloyd, Elkan, Hamerly, Annulus and Exponion
 split their passes over threads; tolva and Ball run on one, so on
 several threads a one-thread pick gives way to the parallel routine of
 its row unless its measured advantage (1.3 times) exceeds 0.7 times the
