@@ -56,7 +56,10 @@
 #'   \item{same_as_lloyd}{whether the final partition equals Lloyd's;}
 #'   \item{converged}{whether the run converged within \code{max_iter}.}
 #'   Attributes \code{n}, \code{d}, \code{k}, \code{init}, \code{tol},
-#'   \code{max_iter} and \code{times} record the setting. It has
+#'   \code{max_iter} and \code{times} record the setting; attribute
+#'   \code{auto} names the routine \code{qkmeans(algorithm = "auto")} would
+#'   run on these data with the same \code{threads} and \code{certified}
+#'   (whether or not it is among \code{algorithms}). It has
 #'   \code{print} and \code{plot} methods
 #'   (\code{\link{plot.kmeans_comparison}}).
 #'
@@ -121,7 +124,9 @@ compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "kmean
                     paste(late, collapse = ", "), max_iter), call. = FALSE)
   structure(result, class = c("kmeans_comparison", "data.frame"), n = nrow(x), d = ncol(x),
             k = start$k, init = init_label, tol = tol, max_iter = max_iter,
-            times = as.integer(times))
+            times = as.integer(times),
+            auto = auto_algorithm(nrow(x), ncol(x), start$k, threads = threads,
+                                  certified = certified))
 }
 
 # The order in which the algorithms are timed, one column per repetition: each repetition

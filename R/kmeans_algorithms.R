@@ -10,7 +10,8 @@ algorithm_routines <- c(
   ball = "cpp_ball_kmeans"
 )
 
-# What qkmeans() runs when no algorithm is named: Hamerly, or the next best that is built.
+# The order in which a build missing routines falls back; auto's own pick comes first
+# (auto_algorithm() in R/auto.R).
 default_algorithm_order <- c("hamerly", "exponion", "annulus", "elkan", "tolva", "ball", "lloyd")
 
 #' The k-means algorithms available in this build
@@ -34,18 +35,21 @@ kmeans_algorithms <- function() {
 }
 
 # One algorithm name, checked against the seven and against what this build registers.
-# `defaulted` is TRUE when the caller named no algorithm: then the best available is taken.
+# `defaulted` is TRUE for the first available in the fallback order. With `auto = TRUE`,
+# "auto" is accepted and returned as is: the routine is chosen once n, d and k are known.
 resolve_algorithm <- function(algorithm, available = kmeans_algorithms(), defaulted = FALSE,
-                              arg = "algorithm") {
+                              arg = "algorithm", auto = FALSE) {
   if (defaulted) return(default_algorithm_order[default_algorithm_order %in% available][1L])
   known <- names(algorithm_routines)
   if (!is.character(algorithm) || length(algorithm) != 1L || is.na(algorithm))
     stop(sprintf("`%s` must be one algorithm name: one of %s.", arg,
-                 paste0("\"", known, "\"", collapse = ", ")), call. = FALSE)
+                 paste0("\"", c(if (auto) "auto", known), "\"", collapse = ", ")), call. = FALSE)
+  # Exactly "auto": a prefix such as "a" still means annulus, as it always has.
+  if (auto && identical(tolower(algorithm), "auto")) return("auto")
   hit <- pmatch(tolower(algorithm), known)
   if (is.na(hit))
     stop(sprintf("`%s` = \"%s\" is not a known algorithm; use one of %s.", arg, algorithm,
-                 paste0("\"", known, "\"", collapse = ", ")), call. = FALSE)
+                 paste0("\"", c(if (auto) "auto", known), "\"", collapse = ", ")), call. = FALSE)
   name <- known[hit]
   if (!name %in% available)
     stop(sprintf("`%s` = \"%s\" is not available in this build of quarvel; use one of %s.",

@@ -4,7 +4,8 @@
 #' line per algorithm: iterations, distance evaluations with their share of
 #' Lloyd's, elapsed time, total within-cluster sum of squares and whether
 #' the partition equals Lloyd's, followed by a note on any run that did not
-#' converge or reached another partition.
+#' converge or reached another partition, and the routine
+#' \code{qkmeans(algorithm = "auto")} would run on these data.
 #'
 #' @param x A \code{"kmeans_comparison"} object from
 #'   \code{\link{compare_kmeans}}.
@@ -46,7 +47,19 @@ print.kmeans_comparison <- function(x, ...) {
   apart <- x$algorithm[!x$same_as_lloyd]
   if (length(apart))
     cat(sprintf("\nPartition differs from Lloyd's: %s.\n", paste(apart, collapse = ", ")))
+  if (!is.null(a[["auto"]]))
+    cat(sprintf("\nalgorithm = \"auto\" would run %s here%s.\n", a$auto, auto_timing_note(x, a$auto)))
   invisible(x)
+}
+
+# How auto's pick fared in this comparison, when it was timed: its time over the fastest's.
+auto_timing_note <- function(x, pick) {
+  i <- match(pick, x$algorithm)
+  if (is.na(i) || !all(is.finite(x$elapsed)) || min(x$elapsed) <= 0) return("")
+  best <- which.min(x$elapsed)
+  if (best == i) return(" (the fastest in this comparison)")
+  sprintf(" (%.2f times the time of the fastest here, %s)", x$elapsed[i] / x$elapsed[best],
+          x$algorithm[best])
 }
 
 comparison_columns <- c("algorithm", "iterations", "distance_calculations", "fraction_of_lloyd",

@@ -19,7 +19,7 @@
 #' print(qkmeans(iris[, 1:4], 3, init = "sequential"), digits = 3)
 #' @export
 print.qkmeans <- function(x, max_cluster = 200L, ...) {
-  cat(sprintf("K-means clustering (%s) with %d clusters of sizes %s\n", x$algorithm,
+  cat(sprintf("K-means clustering (%s) with %d clusters of sizes %s\n", algorithm_label(x),
               length(x$size), paste(x$size, collapse = ", ")))
   cat(sprintf("%s after %d iteration%s, %s distance calculations\n",
               if (isTRUE(x$converged)) "Converged" else "Not converged", x$iter,
@@ -46,6 +46,12 @@ centres_heading <- function(x) {
   if (!is.null(tol) && tol > 0)
     return("Cluster centres (the run stopped within tol; these may differ slightly from the means of the clusters below):")
   "Cluster means:"
+}
+
+# "auto (annulus)" for a routine that algorithm = "auto" chose, else the routine's name.
+algorithm_label <- function(x) {
+  if (identical(attr(x, "algorithm_requested"), "auto")) sprintf("auto (%s)", x$algorithm)
+  else x$algorithm
 }
 
 # Counts with thousands separators and no scientific notation.

@@ -80,7 +80,10 @@ A data frame of class \code{"kmeans_comparison"}, one row per
   \item{same_as_lloyd}{whether the final partition equals Lloyd's;}
   \item{converged}{whether the run converged within \code{max_iter}.}
   Attributes \code{n}, \code{d}, \code{k}, \code{init}, \code{tol},
-  \code{max_iter} and \code{times} record the setting. It has
+  \code{max_iter} and \code{times} record the setting; attribute
+  \code{auto} names the routine \code{qkmeans(algorithm = "auto")} would
+  run on these data with the same \code{threads} and \code{certified}
+  (whether or not it is among \code{algorithms}). It has
   \code{print} and \code{plot} methods
   (\code{\link{plot.kmeans_comparison}}).
 }

@@ -20,7 +20,8 @@ Prints the setting (data size, k, starting centroids, tolerance) and one
 line per algorithm: iterations, distance evaluations with their share of
 Lloyd's, elapsed time, total within-cluster sum of squares and whether
 the partition equals Lloyd's, followed by a note on any run that did not
-converge or reached another partition.
+converge or reached another partition, and the routine
+\code{qkmeans(algorithm = "auto")} would run on these data.
 }
 \examples{
 x <- as.matrix(iris[, 1:4])

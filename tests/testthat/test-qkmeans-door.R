@@ -62,7 +62,8 @@ test_that("stopped at max_iter, stats and quarvel count and assign differently, 
 test_that("the object is a kmeans object whose methods are quarvel's", {
   fit <- qkmeans(door_x, door_start)
   expect_identical(class(fit), c("qkmeans", "kmeans"))
-  expect_output(print(fit), "K-means clustering (hamerly) with 3 clusters", fixed = TRUE)
+  expect_output(print(fit), sprintf("K-means clustering (auto (%s)) with 3 clusters", fit$algorithm),
+                fixed = TRUE)
   expect_s3_class(summary(fit), "summary.qkmeans")
   expect_identical(fitted(fit, "classes"), fit$cluster)
   expect_identical(predict(fit, door_x), fit$cluster)

@@ -1,0 +1,123 @@
+# algorithm = "auto": the rule's picks, its fallbacks, and what a fit and a comparison say.
+
+auto <- quarvel:::auto_algorithm
+all_seven <- c("lloyd", "elkan", "hamerly", "annulus", "exponion", "tolva", "ball")
+
+test_that("the rule picks the documented routine for each (n, d, k, threads, certified)", {
+  cases <- read.table(header = TRUE, stringsAsFactors = FALSE, text = "
+        n   d     k threads certified pick
+     1000   2     3       1      TRUE tolva
+   100000   2     2       1     FALSE tolva
+   100000   2     3       2      TRUE lloyd
+      150   4     3       1      TRUE lloyd
+     5000  16    10       1      TRUE lloyd
+     5000  16    50       1      TRUE annulus
+     6435  36    20       1      TRUE lloyd
+   200000  64    20       8     FALSE lloyd
+   200000  64    21       1      TRUE annulus
+   100000   2    20       1      TRUE annulus
+   100000   2   399       1      TRUE annulus
+   100000   2   400       1      TRUE exponion
+   100000   4  1000       8     FALSE exponion
+   100000   5  1000       1     FALSE annulus
+   100000   8  1000       1      TRUE annulus
+   100000   8  1000       1     FALSE ball
+   100000  16   500       2     FALSE annulus
+   100000  31   400       1     FALSE ball
+   100000  32   400       1     FALSE annulus
+  1000000   8    50       1      TRUE annulus
+    20000  16   260       4      TRUE annulus")
+  for (i in seq_len(nrow(cases))) {
+    cs <- cases[i, ]
+    expect_identical(auto(cs$n, cs$d, cs$k, cs$threads, cs$certified, available = all_seven),
+                     cs$pick, info = paste(names(cs), cs, collapse = " "))
+  }
+})
+
+test_that("single-threaded picks give way on several threads unless they are far ahead", {
+  # tolva's and Ball's advantage (1.3) is beaten by the 0.7 x threads of the parallel routines.
+  expect_identical(auto(1e5, 2, 3, threads = 1L, available = all_seven), "tolva")
+  expect_identical(auto(1e5, 2, 3, threads = 2L, available = all_seven), "lloyd")
+  expect_identical(auto(1e5, 8, 1000, threads = 2L, certified = FALSE, available = all_seven),
+                   "annulus")
+  for (threads in c(2L, 3L, 8L, 64L))
+    for (d in c(1, 2, 8, 16, 64)) for (k in c(2, 3, 10, 500, 5000))
+      for (certified in c(TRUE, FALSE))
+        expect_true(auto(1e5, d, k, threads, certified, available = all_seven) %in%
+                      quarvel:::parallel_algorithms)
+})
+
+test_that("auto never picks a routine this build lacks, and falls back to a good one", {
+  built <- kmeans_algorithms()
+  settings <- expand.grid(n = c(100, 1e4, 1e6), d = c(1, 2, 8, 40), k = c(2, 3, 30, 1000),
+                          threads = c(1L, 4L), certified = c(TRUE, FALSE))
+  subsets <- list(built, "ball", c("tolva", "ball"), c("lloyd", "elkan"), setdiff(all_seven, "annulus"),
+                  setdiff(all_seven, c("exponion", "tolva")))
+  for (available in subsets) for (i in seq_len(nrow(settings))) {
+    s <- settings[i, ]
+    pick <- auto(s$n, s$d, s$k, s$threads, s$certified, available = available)
+    expect_true(pick %in% available, info = paste(c(available, unlist(s)), collapse = " "))
+    ranked <- auto(s$n, s$d, s$k, s$threads, s$certified, available = available, ranked = TRUE)
+    expect_identical(ranked[1], pick)
+    expect_setequal(ranked, available)
+  }
+  # Without exponion, a low-dimensional large-k case goes to annulus, not down to Lloyd.
+  expect_identical(auto(1e5, 2, 1000, available = setdiff(all_seven, "exponion")), "annulus")
+  expect_error(auto(10, 2, 2, available = character(0)), "no k-means algorithm is built")
+})
+
+test_that("qkmeans() runs auto by default, says which routine ran, and matches that routine", {
+  set.seed(5)
+  x <- rbind(matrix(rnorm(400), ncol = 2), matrix(rnorm(400, 5), ncol = 2))
+  start <- x[c(1, 2, 300), ]
+  pick <- auto(nrow(x), ncol(x), 3, threads = quarvel_threads())
+  for (fit in list(qkmeans(x, start), qkmeans(x, start, algorithm = "auto"),
+                   qkmeans(x, start, algorithm = "AUTO"))) {
+    expect_identical(fit$algorithm, pick)
+    expect_identical(attr(fit, "algorithm_requested"), "auto")
+    expect_output(print(fit), sprintf("K-means clustering (auto (%s)) with 3 clusters", pick),
+                  fixed = TRUE)
+    named <- qkmeans(x, start, algorithm = pick)
+    expect_null(attr(named, "algorithm_requested"))
+    expect_output(print(named), sprintf("K-means clustering (%s) with", pick), fixed = TRUE)
+    attr(fit, "algorithm_requested") <- NULL
+    expect_identical(fit, named)
+  }
+  # The routine is chosen from k, n, d and threads: a large problem on one thread, from
+  # k-means++, with the pick the rule gives for it.
+  big <- matrix(runif(2 * 3000), ncol = 2)
+  set.seed(1)
+  fit <- suppressWarnings(qkmeans(big, 500, threads = 1, max_iter = 3))
+  expect_identical(fit$algorithm, auto(3000, 2, 500, threads = 1L))
+  expect_identical(fit$algorithm, "exponion")
+})
+
+test_that("a prefix still names a routine, and a wrong name lists auto among the choices", {
+  x <- matrix(c(0, 1, 10, 11), ncol = 1)
+  expect_identical(qkmeans(x, 2, algorithm = "a", init = "sequential")$algorithm, "annulus")
+  expect_error(qkmeans(x, 2, algorithm = "fastest"),
+               "`algorithm` = \"fastest\" is not a known algorithm; use one of \"auto\", \"lloyd\"",
+               fixed = TRUE)
+  expect_error(compare_kmeans(x, 2, algorithms = "auto"), "is not a known algorithm")
+})
+
+test_that("compare_kmeans() reports the routine auto would pick, and how it fared", {
+  set.seed(2)
+  x <- matrix(rnorm(600), ncol = 3)
+  for (threads in c(1L, 2L)) for (certified in c(TRUE, FALSE)) {
+    cmp <- compare_kmeans(x, 4, algorithms = c("lloyd", "annulus"), threads = threads,
+                          certified = certified)
+    pick <- auto(200, 3, 4, threads = threads, certified = certified)
+    expect_identical(attr(cmp, "auto"), pick)
+    expect_output(print(cmp), sprintf("algorithm = \"auto\" would run %s here", pick),
+                  fixed = TRUE)
+  }
+  # The timing note: the pick's time over the fastest's, or that it was the fastest.
+  note <- quarvel:::auto_timing_note
+  cmp <- data.frame(algorithm = c("lloyd", "annulus", "tolva"), elapsed = c(2, 1, 4))
+  expect_identical(note(cmp, "annulus"), " (the fastest in this comparison)")
+  expect_identical(note(cmp, "tolva"), " (4.00 times the time of the fastest here, annulus)")
+  expect_identical(note(cmp, "ball"), "")
+  cmp$elapsed[2] <- 0
+  expect_identical(note(cmp, "lloyd"), "")
+})
