@@ -29,7 +29,7 @@ starting centres, as for \code{\link[stats]{kmeans}}. May be left out
 when \code{init} is a matrix: one cluster per row of \code{init}.}
 
 \item{algorithm}{\code{"auto"} (the default) picks the routine from the
-size of the problem, the thread count and \code{certified} (see
+size of the problem (see
 "Choosing the algorithm" below); or one of \code{"lloyd"},
 \code{"elkan"}, \code{"hamerly"}, \code{"annulus"}, \code{"exponion"},
 \code{"tolva"} or \code{"ball"} (a unique prefix will do); see
@@ -61,8 +61,8 @@ works; give one or the other.}
 
 \item{threads}{The number of threads, or \code{NULL} (the default) for
 \code{\link{quarvel_threads}()}: every processor the process may use.
-The result of a named algorithm does not depend on it, bit for bit;
-\code{"auto"} may pick another routine on several threads.}
+The result does not depend on it, bit for bit, nor does the
+distance count.}
 
 \item{certified}{If \code{TRUE} (the default), every algorithm ends on
 exactly what Lloyd's algorithm gives from the same start: the same
@@ -150,19 +150,16 @@ small integers) the partitions, centres and iteration counts are the same.
 \section{Choosing the algorithm}{
 
 With \code{algorithm = "auto"} the routine is chosen once, before the
-run, from the number of points n, the dimension d, the number of clusters
-k, \code{threads} and \code{certified}; the fit's \code{algorithm} names
-the routine that ran, its attribute \code{algorithm_requested} is
-\code{"auto"}, and \code{print()} shows for instance "auto (annulus)".
-The first rule that holds decides:
+run, from the number of points n, the dimension d and the number of
+clusters k; the fit's \code{algorithm} names the routine that ran, its
+attribute \code{algorithm_requested} is \code{"auto"}, and \code{print()}
+shows for instance "auto (annulus)". The first rule that holds decides:
 \tabular{ll}{
   \strong{when} \tab \strong{auto runs} \cr
-  d <= 2 and k <= 3 \tab tolva on one thread, Lloyd on several \cr
   n * d * k < 1,000,000 \tab Lloyd \cr
+  d <= 2 and k <= 3 \tab Lloyd \cr
   d >= 32 and k <= 20 \tab Lloyd \cr
   d <= 4 and k >= 400 \tab Exponion \cr
-  8 <= d < 32, k >= 400, \code{certified = FALSE} \tab Ball on one
-    thread, Annulus on several \cr
   otherwise \tab Annulus
 }
 The rule was fitted to single-thread timings of every routine from the
@@ -171,18 +168,15 @@ clustered and uniform data): on 65 of those 69 cases the pick's time was
 within 1.2 times the fastest routine's, and within 1.5 times on all.
 Uniform (structureless) data at d = 16 is where it misses most: Lloyd
 was up to 1.44 times faster than the Annulus picked there.
-\code{bench/results/auto.md} in the sources lists every case. Lloyd, Elkan, Hamerly, Annulus and Exponion
-split their passes over threads; tolva and Ball run on one, so on
-several threads a one-thread pick gives way to the parallel routine of
-its row unless its measured advantage (1.3 times) exceeds 0.7 times the
-thread count (it never does from 2 threads on). Ball is left out of
-certified runs, as it does not follow Lloyd's path at an exact float
-tie. A build without the routine picked falls back to Annulus,
-Exponion, Hamerly, then Lloyd. Because the pick can depend on
-\code{threads}, so can \code{distance_calculations} and \code{algorithm};
-with \code{certified = TRUE} every routine follows Lloyd's path, so the
-clusters, centres and iterations do not. Name the algorithm for a
-distance count that never changes.
+\code{bench/results/auto.md} in the sources lists every case. The thread
+count plays no part, so neither the routine nor the distance count
+depends on it; for the same reason auto picks only routines that split
+their passes over threads (Lloyd, Elkan, Hamerly, Annulus, Exponion).
+tolva (about 1.3 times faster on one thread at d <= 2, k <= 3) and Ball
+(about 1.3 times faster at 8 <= d < 32, k >= 400 with
+\code{certified = FALSE}) run on one thread and are there to be named.
+A build without the routine picked falls back to Annulus, Exponion,
+Hamerly, then Lloyd.
 }
 
 \section{Starting centroids}{

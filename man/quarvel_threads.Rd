@@ -19,9 +19,10 @@ distance counts) are the same, bit for bit, for every thread count.
 The default is every processor the R process may use: the processors of
 its CPU affinity mask, capped by \code{OMP_THREAD_LIMIT} and by the CPU
 quota of its control group. The option \code{quarvel.threads} sets
-another default. A child forked by \code{parallel::mclapply()} always
-runs on one thread (OpenMP's threads do not survive a fork). A build
-without OpenMP runs on one thread.
+another default; under \code{R CMD check --as-cran} (which sets
+\code{_R_CHECK_LIMIT_CORES_}) it is at most 2. A child forked by
+\code{parallel::mclapply()} always runs on one thread (OpenMP's threads
+do not survive a fork). A build without OpenMP runs on one thread.
 
 Which passes run in parallel: Lloyd's assignment and the assignment
 passes of Elkan, Hamerly, Annulus and Exponion (the member sums are then

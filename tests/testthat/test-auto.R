@@ -3,61 +3,59 @@
 auto <- quarvel:::auto_algorithm
 all_seven <- c("lloyd", "elkan", "hamerly", "annulus", "exponion", "tolva", "ball")
 
-test_that("the rule picks the documented routine for each (n, d, k, threads, certified)", {
+test_that("the rule picks the documented routine for each (n, d, k, certified)", {
   cases <- read.table(header = TRUE, stringsAsFactors = FALSE, text = "
-        n   d     k threads certified pick
-     1000   2     3       1      TRUE tolva
-   100000   2     2       1     FALSE tolva
-   100000   2     3       2      TRUE lloyd
-      150   4     3       1      TRUE lloyd
-     5000  16    10       1      TRUE lloyd
-     5000  16    50       1      TRUE annulus
-     6435  36    20       1      TRUE lloyd
-   200000  64    20       8     FALSE lloyd
-   200000  64    21       1      TRUE annulus
-   100000   2    20       1      TRUE annulus
-   100000   2   399       1      TRUE annulus
-   100000   2   400       1      TRUE exponion
-   100000   4  1000       8     FALSE exponion
-   100000   5  1000       1     FALSE annulus
-   100000   8  1000       1      TRUE annulus
-   100000   8  1000       1     FALSE ball
-   100000  16   500       2     FALSE annulus
-   100000  31   400       1     FALSE ball
-   100000  32   400       1     FALSE annulus
-  1000000   8    50       1      TRUE annulus
-    20000  16   260       4      TRUE annulus")
+        n   d     k certified pick
+     1000   2     3      TRUE lloyd
+   100000   2     2     FALSE lloyd
+   100000   2     3      TRUE lloyd
+      150   4     3      TRUE lloyd
+     5000  16    10      TRUE lloyd
+     5000  16    50      TRUE annulus
+     6435  36    20      TRUE lloyd
+   200000  64    20     FALSE lloyd
+   200000  64    21      TRUE annulus
+   100000   2    20      TRUE annulus
+   100000   2   399      TRUE annulus
+   100000   2   400      TRUE exponion
+   100000   4  1000     FALSE exponion
+   100000   5  1000     FALSE annulus
+   100000   8  1000      TRUE annulus
+   100000   8  1000     FALSE annulus
+   100000  31   400     FALSE annulus
+  1000000   8    50      TRUE annulus
+    20000  16   260      TRUE annulus")
   for (i in seq_len(nrow(cases))) {
     cs <- cases[i, ]
-    expect_identical(auto(cs$n, cs$d, cs$k, cs$threads, cs$certified, available = all_seven),
+    expect_identical(auto(cs$n, cs$d, cs$k, cs$certified, available = all_seven),
                      cs$pick, info = paste(names(cs), cs, collapse = " "))
   }
 })
 
-test_that("single-threaded picks give way on several threads unless they are far ahead", {
-  # tolva's and Ball's advantage (1.3) is beaten by the 0.7 x threads of the parallel routines.
-  expect_identical(auto(1e5, 2, 3, threads = 1L, available = all_seven), "tolva")
-  expect_identical(auto(1e5, 2, 3, threads = 2L, available = all_seven), "lloyd")
-  expect_identical(auto(1e5, 8, 1000, threads = 2L, certified = FALSE, available = all_seven),
-                   "annulus")
-  for (threads in c(2L, 3L, 8L, 64L))
-    for (d in c(1, 2, 8, 16, 64)) for (k in c(2, 3, 10, 500, 5000))
-      for (certified in c(TRUE, FALSE))
-        expect_true(auto(1e5, d, k, threads, certified, available = all_seven) %in%
-                      quarvel:::parallel_algorithms)
+test_that("auto picks only routines that run on several threads, whatever the thread count", {
+  for (d in c(1, 2, 8, 16, 64)) for (k in c(2, 3, 10, 500, 5000)) for (certified in c(TRUE, FALSE))
+    expect_true(auto(1e5, d, k, certified, available = all_seven) %in%
+                  quarvel:::parallel_algorithms)
+  # The same pick, and so the same distance count, on one thread and on two.
+  set.seed(3)
+  x <- matrix(runif(2 * 3000), ncol = 2)
+  start <- x[sample(nrow(x), 400), ]
+  one <- suppressWarnings(qkmeans(x, start, threads = 1, max_iter = 3))
+  two <- suppressWarnings(qkmeans(x, start, threads = 2, max_iter = 3))
+  expect_identical(one, two)
 })
 
 test_that("auto never picks a routine this build lacks, and falls back to a good one", {
   built <- kmeans_algorithms()
   settings <- expand.grid(n = c(100, 1e4, 1e6), d = c(1, 2, 8, 40), k = c(2, 3, 30, 1000),
-                          threads = c(1L, 4L), certified = c(TRUE, FALSE))
+                          certified = c(TRUE, FALSE))
   subsets <- list(built, "ball", c("tolva", "ball"), c("lloyd", "elkan"), setdiff(all_seven, "annulus"),
                   setdiff(all_seven, c("exponion", "tolva")))
   for (available in subsets) for (i in seq_len(nrow(settings))) {
     s <- settings[i, ]
-    pick <- auto(s$n, s$d, s$k, s$threads, s$certified, available = available)
+    pick <- auto(s$n, s$d, s$k, s$certified, available = available)
     expect_true(pick %in% available, info = paste(c(available, unlist(s)), collapse = " "))
-    ranked <- auto(s$n, s$d, s$k, s$threads, s$certified, available = available, ranked = TRUE)
+    ranked <- auto(s$n, s$d, s$k, s$certified, available = available, ranked = TRUE)
     expect_identical(ranked[1], pick)
     expect_setequal(ranked, available)
   }
@@ -70,7 +68,7 @@ test_that("qkmeans() runs auto by default, says which routine ran, and matches t
   set.seed(5)
   x <- rbind(matrix(rnorm(400), ncol = 2), matrix(rnorm(400, 5), ncol = 2))
   start <- x[c(1, 2, 300), ]
-  pick <- auto(nrow(x), ncol(x), 3, threads = quarvel_threads())
+  pick <- auto(nrow(x), ncol(x), 3)
   for (fit in list(qkmeans(x, start), qkmeans(x, start, algorithm = "auto"),
                    qkmeans(x, start, algorithm = "AUTO"))) {
     expect_identical(fit$algorithm, pick)
@@ -83,12 +81,12 @@ test_that("qkmeans() runs auto by default, says which routine ran, and matches t
     attr(fit, "algorithm_requested") <- NULL
     expect_identical(fit, named)
   }
-  # The routine is chosen from k, n, d and threads: a large problem on one thread, from
-  # k-means++, with the pick the rule gives for it.
+  # The routine is chosen from n, d and k: a large problem from k-means++, with the pick
+  # the rule gives for it.
   big <- matrix(runif(2 * 3000), ncol = 2)
   set.seed(1)
   fit <- suppressWarnings(qkmeans(big, 500, threads = 1, max_iter = 3))
-  expect_identical(fit$algorithm, auto(3000, 2, 500, threads = 1L))
+  expect_identical(fit$algorithm, auto(3000, 2, 500))
   expect_identical(fit$algorithm, "exponion")
 })
 
@@ -107,7 +105,7 @@ test_that("compare_kmeans() reports the routine auto would pick, and how it fare
   for (threads in c(1L, 2L)) for (certified in c(TRUE, FALSE)) {
     cmp <- compare_kmeans(x, 4, algorithms = c("lloyd", "annulus"), threads = threads,
                           certified = certified)
-    pick <- auto(200, 3, 4, threads = threads, certified = certified)
+    pick <- auto(200, 3, 4, certified = certified)
     expect_identical(attr(cmp, "auto"), pick)
     expect_output(print(cmp), sprintf("algorithm = \"auto\" would run %s here", pick),
                   fixed = TRUE)
