@@ -17,7 +17,7 @@ run_with_progress <- function(show, label, max_iter, run) {
   shift <- NA_real_
   distances <- 0
   bar <- cli::cli_progress_bar(
-    total = max_iter, clear = TRUE, .envir = frame,
+    total = max_iter, clear = TRUE, auto_terminate = FALSE, .envir = frame,
     format = paste0(label, " | iteration {cli::pb_current}/{cli::pb_total}",
                     " | shift {format(shift, digits = 3)}",
                     " | {format(distances, big.mark = ',', scientific = FALSE)} distances",
