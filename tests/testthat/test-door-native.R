@@ -171,8 +171,8 @@ test_that("the progress bar follows the run and is silent by default in tests", 
   expect_identical(with_bar[c("cluster", "centers", "iter", "withinss")],
                    fit[c("cluster", "centers", "iter", "withinss")])
   withr::local_options(quarvel.progress = TRUE)
-  shown <- capture.output(every_update(compare_kmeans(x, 4, algorithms = "hamerly", threads = 1)),
-                          type = "message")
+  shown <- capture.output(every_update(invisible(compare_kmeans(x, 4, algorithms = "hamerly",
+                                                                threads = 1))), type = "message")
   expect_match(shown, "^hamerly k-means \\| iteration", all = FALSE)
   # A run stopped at max_iter leaves no bar behind for the next one.
   shown <- capture.output(every_update(invisible(suppressWarnings(qkmeans(x, 4, max_iter = 2, threads = 1)))),
