@@ -15,7 +15,8 @@ qkmeans(
   nstart = 1L,
   k,
   threads = NULL,
-  certified = TRUE
+  certified = TRUE,
+  progress = default_progress()
 )
 }
 \arguments{
@@ -76,6 +77,14 @@ is not yet certified at an exact tie of two float distances, where it
 keeps the point in its cluster. \code{FALSE}
 runs each algorithm as the low-level \code{cpp_*_kmeans()} functions
 define it.}
+
+\item{progress}{Whether to show a progress bar (iteration, centroid shift,
+distances so far, elapsed time) during a long run. The bar appears
+only once the run has lasted a couple of seconds
+(\code{cli.progress_show_after}) and only where cli can show one. The
+default is the option \code{quarvel.progress}, else
+\code{interactive()}; \code{options(quarvel.progress = FALSE)} turns
+it off everywhere.}
 }
 \value{
 An object of class \code{c("qkmeans", "kmeans")}, a list with the
@@ -168,6 +177,16 @@ kept (the first of equal ones), as \code{stats::kmeans} does; its
 \code{iter} and \code{distance_calculations} are those of the kept run.
 Fixed starts (a matrix, \code{"sequential"} or a file) would give the
 same run every time, so \code{nstart > 1} with them is an error.
+}
+
+\section{Long runs}{
+
+A run can be interrupted (Ctrl-C, or Esc in RStudio) at any time: the
+native routine checks between iterations, stops, releases its memory
+and then lets the interrupt through to R, so nothing is returned and the
+session carries on. An iteration over millions of points with hundreds
+of centres takes a fraction of a second, so the interrupt is felt within
+about that. See \code{progress} for the display of a long run.
 }
 
 \section{Compared with stats}{
