@@ -43,6 +43,9 @@
 #'   reported is the median (the counts are the same every time). The
 #'   repetitions are interleaved: each round runs every algorithm once, in
 #'   an order rotated by one from the round before.
+#' @param progress Whether to show a progress bar during each long run, as
+#'   in \code{\link{qkmeans}}; it does not touch the timed native call
+#'   beyond one R call per iteration.
 #'
 #' @return A data frame of class \code{"kmeans_comparison"}, one row per
 #'   algorithm (Lloyd first), with columns
@@ -72,7 +75,8 @@
 #' plot(cmp)
 #' @export
 compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "kmeans++", tol = 0,
-                           max_iter = 1000L, times = 1L, threads = NULL, certified = TRUE) {
+                           max_iter = 1000L, times = 1L, threads = NULL, certified = TRUE,
+                           progress = default_progress()) {
   available <- kmeans_algorithms()
   if (!is.character(algorithms) || length(algorithms) == 0L || anyNA(algorithms))
     stop_arg("`algorithms` must be a character vector of algorithm names, e.g. c(\"lloyd\", \"hamerly\"); see kmeans_algorithms().")
@@ -84,6 +88,7 @@ compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "kmean
   max_iter <- check_max_iter(max_iter)
   threads <- resolve_threads(threads)
   certified <- check_flag(certified, "certified")
+  progress <- check_flag(progress, "progress")
   if (!is_whole_number(times) || times < 1)
     stop_arg("`times` must be a single whole number >= 1 (got %s).", deparse_short(times))
   init_label <- if (!is.character(init)) "given matrix" else if (init[1L] %in% c("kmeans++", "random") ||
@@ -97,8 +102,11 @@ compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "kmean
   elapsed <- matrix(NA_real_, length(algorithms), times)
   for (r in seq_len(times)) {
     for (i in order[, r]) {
-      run <- run_algorithm(algorithms[i], x, start$seeds, tol, max_iter, threads = threads,
-                           certified = certified)
+      run <- run_with_progress(progress, progress_label(algorithms[i]), max_iter,
+                               function(observer)
+                                 run_algorithm(algorithms[i], x, start$seeds, tol, max_iter,
+                                               threads = threads, certified = certified,
+                                               observer = observer))
       elapsed[i, r] <- run$elapsed
       if (is.null(runs[[i]])) runs[[i]] <- run
     }
@@ -113,7 +121,7 @@ compare_kmeans <- function(x, k, algorithms = kmeans_algorithms(), init = "kmean
     fraction_of_lloyd = dist / dist[1L],
     elapsed = vapply(runs, function(r) r$elapsed, numeric(1)),
     tot.withinss = vapply(runs, function(r)
-      sum(within_ss(x, r$centroids, r$cluster, start$k)), numeric(1)),
+      sum(fit_sums(x, r$centroids, r$cluster, threads)$withinss), numeric(1)),
     same_as_lloyd = vapply(runs, function(r) same_partition(r$cluster, reference), logical(1)),
     converged = vapply(runs, function(r) r$converged, logical(1)),
     stringsAsFactors = FALSE

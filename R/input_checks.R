@@ -37,6 +37,14 @@ as_point_matrix <- function(x, arg = "x") {
   if (!is.numeric(x))
     stop_arg("`%s` must be numeric, not a %s matrix; convert it, e.g. with as.numeric() on each column.",
              arg, typeof(x))
+  # A double matrix is checked in one native pass and returned as it is, not copied.
+  if (is.double(x)) {
+    scan <- .Call(quarvel_scan_values, x, quarvel_threads())
+    if (!scan$nan && !scan$infinite) {
+      check_scale_max(scan$max_abs, ncol(x), arg)
+      return(x)
+    }
+  }
   if (anyNA(x))
     stop_arg("`%s` has missing (NA) or NaN values in %s; remove those rows (e.g. na.omit(%s)) or impute them.",
              arg, row_list(which(rowSums(is.na(x)) > 0)), arg)
@@ -48,8 +56,9 @@ as_point_matrix <- function(x, arg = "x") {
   x
 }
 
-check_scale <- function(values, d, arg) {
-  big <- max(abs(values))
+check_scale <- function(values, d, arg) check_scale_max(max(abs(values)), d, arg, values)
+
+check_scale_max <- function(big, d, arg, values = NULL) {
   limit <- float_safe_limit(d)
   if (big > limit)
     stop_arg("`%s` has values as large as %.3g in absolute value, too large for single-precision distances in %d dimension%s (limit %.3g); rescale the data, e.g. with scale().",

@@ -28,48 +28,50 @@ predict.qkmeans <- function(object, newdata, ...) {
   d <- ncol(centers)
   if (is.null(dim(newdata)) && is.atomic(newdata) && d > 1L)
     newdata <- matrix(newdata, nrow = 1L, dimnames = list(NULL, names(newdata)))
+  # A data frame's columns and a double matrix are read where they are, never copied.
   if (is.data.frame(newdata)) {
     bad <- names(newdata)[!vapply(newdata, is.numeric, logical(1))]
     if (length(bad))
       stop_arg("`newdata` has non-numeric column%s %s; drop or convert %s.",
                if (length(bad) > 1L) "s" else "", paste0("'", bad, "'", collapse = ", "),
                if (length(bad) > 1L) "them" else "it")
+    if (!length(newdata))
+      stop_arg("`newdata` must be a numeric matrix or a data frame of numeric columns.")
+    row_names <- if (.row_names_info(newdata) > 0L) row.names(newdata)
+    col_names <- names(newdata)
+    points <- unclass(newdata)
+    attributes(points) <- NULL
+  } else {
+    if (!is.matrix(newdata)) newdata <- as.matrix(newdata)
+    if (!is.numeric(newdata))
+      stop_arg("`newdata` must be a numeric matrix or a data frame of numeric columns.")
+    row_names <- rownames(newdata)
+    col_names <- colnames(newdata)
+    points <- newdata
   }
-  newdata <- as.matrix(newdata)
-  if (!is.numeric(newdata))
-    stop_arg("`newdata` must be a numeric matrix or a data frame of numeric columns.")
   wanted <- colnames(centers)
-  if (!is.null(wanted) && !is.null(colnames(newdata))) {
-    missing_cols <- setdiff(wanted, colnames(newdata))
+  which <- seq_along(col_names)
+  if (is.null(col_names)) which <- seq_len(ncol(points))
+  if (!is.null(wanted) && !is.null(col_names)) {
+    missing_cols <- setdiff(wanted, col_names)
     if (length(missing_cols))
       stop_arg("`newdata` lacks the column%s %s of the data the clustering was fitted to.",
                if (length(missing_cols) > 1L) "s" else "",
                paste0("'", missing_cols, "'", collapse = ", "))
-    newdata <- newdata[, wanted, drop = FALSE]
+    which <- match(wanted, col_names)
   }
-  if (ncol(newdata) != d)
-    stop_arg("`newdata` has %d column%s but the clustering was fitted to %d.", ncol(newdata),
-             if (ncol(newdata) == 1L) "" else "s", d)
-  storage.mode(newdata) <- "double"
-  cluster <- nearest_center(newdata, centers)
-  cluster[rowSums(!is.finite(newdata)) > 0] <- NA_integer_
-  names(cluster) <- rownames(newdata)
-  cluster
-}
-
-# For each row, the 1-based number of the nearest centre. The squared distance is summed over
-# the coordinates in order in double, one rounding per step, and only a strictly smaller
-# distance wins, exactly as the native result list computes its cluster vector.
-nearest_center <- function(x, centers) {
-  n <- nrow(x)
-  best <- rep(Inf, n)
-  cluster <- rep(1L, n)
-  for (j in seq_len(nrow(centers))) {
-    dist <- numeric(n)
-    for (t in seq_len(ncol(x))) dist <- dist + (x[, t] - centers[j, t])^2
-    closer <- which(dist < best)
-    cluster[closer] <- j
-    best[closer] <- dist[closer]
+  if (length(which) != d)
+    stop_arg("`newdata` has %d column%s but the clustering was fitted to %d.", length(which),
+             if (length(which) == 1L) "" else "s", d)
+  if (is.list(points)) {
+    points <- points[which]
+    which <- seq_len(d)
+    for (j in which) if (!is.double(points[[j]])) points[[j]] <- as.double(points[[j]])
+  } else if (!is.double(points)) {
+    storage.mode(points) <- "double"
   }
+  if (!is.double(centers)) storage.mode(centers) <- "double"
+  cluster <- .Call(quarvel_predict, points, as.integer(which), centers, quarvel_threads())
+  names(cluster) <- row_names
   cluster
 }

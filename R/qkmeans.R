@@ -14,9 +14,12 @@
 #' accelerated ones cut with bounds and neighbour structures. The native core
 #' works in 32-bit floating point: \code{x} is rounded to single precision on
 #' entry and the centres come back as single-precision values widened to
-#' double. \code{cluster}, \code{withinss} and the other sums of squares are
-#' computed in double precision from \code{x} and the returned centres (each
-#' point goes to its nearest centre, ties to the lower cluster number).
+#' double. \code{cluster} is the routine's own assignment, made in single
+#' precision (ties to the lower cluster number under \code{certified = TRUE});
+#' \code{withinss} and the other sums of squares are computed in double
+#' precision from \code{x}, these clusters and the returned centres.
+#' \code{predict()} searches the nearest centre in double precision, so at
+#' a near tie it can name another cluster than \code{cluster} does.
 #'
 #' @section When partitions may differ between algorithms:
 #' From the same start the algorithms can still part ways in three
@@ -94,6 +97,14 @@
 #' Fixed starts (a matrix, \code{"sequential"} or a file) would give the
 #' same run every time, so \code{nstart > 1} with them is an error.
 #'
+#' @section Long runs:
+#' A run can be interrupted (Ctrl-C, or Esc in RStudio) at any time: the
+#' native routine checks between iterations, stops, releases its memory
+#' and then lets the interrupt through to R, so nothing is returned and the
+#' session carries on. An iteration over millions of points with hundreds
+#' of centres takes a fraction of a second, so the interrupt is felt within
+#' about that. See \code{progress} for the display of a long run.
+#'
 #' @section Compared with stats::kmeans:
 #' From the same starting matrix, \code{qkmeans()} follows the iteration of
 #' \code{stats::kmeans(algorithm = "Lloyd")} and, away from the ties above and
@@ -157,6 +168,13 @@
 #'   keeps the point in its cluster. \code{FALSE}
 #'   runs each algorithm as the low-level \code{cpp_*_kmeans()} functions
 #'   define it.
+#' @param progress Whether to show a progress bar (iteration, centroid shift,
+#'   distances so far, elapsed time) during a long run. The bar appears
+#'   only once the run has lasted a couple of seconds
+#'   (\code{cli.progress_show_after}) and only where cli can show one. The
+#'   default is the option \code{quarvel.progress}, else
+#'   \code{interactive()}; \code{options(quarvel.progress = FALSE)} turns
+#'   it off everywhere.
 #'
 #' @return An object of class \code{c("qkmeans", "kmeans")}, a list with the
 #'   components of \code{\link[stats]{kmeans}}
@@ -211,7 +229,7 @@
 #' @export
 qkmeans <- function(x, centers, algorithm = "auto", init = "kmeans++", tol = 0,
                     max_iter = 100L, verbose = FALSE, nstart = 1L, k, threads = NULL,
-                    certified = TRUE) {
+                    certified = TRUE, progress = default_progress()) {
   algorithm <- resolve_algorithm(algorithm, auto = TRUE)
   x <- as_point_matrix(x)
   tol <- check_tol(tol)
@@ -220,6 +238,7 @@ qkmeans <- function(x, centers, algorithm = "auto", init = "kmeans++", tol = 0,
   threads <- resolve_threads(threads)
   certified <- check_flag(certified, "certified")
   nstart <- check_nstart(nstart)
+  progress <- check_flag(progress, "progress")
   if (!missing(centers) && !missing(k))
     stop_arg("give the number of clusters as `centers` or as `k`, not both.")
   k_arg <- if (missing(k)) "centers" else "k"
@@ -247,9 +266,12 @@ qkmeans <- function(x, centers, algorithm = "auto", init = "kmeans++", tol = 0,
 
   fit <- NULL
   for (s in seq_len(nstart)) {
-    run <- run_algorithm(algorithm, x, plan$draw(), tol, max_iter, threads = threads,
-                         certified = certified)
-    candidate <- new_qkmeans(x, run, algorithm, tol)
+    run <- run_with_progress(progress, progress_label(algorithm, s, nstart), max_iter,
+                             function(observer)
+                               run_algorithm(algorithm, x, plan$draw(), tol, max_iter,
+                                             threads = threads, certified = certified,
+                                             observer = observer))
+    candidate <- new_qkmeans(x, run, algorithm, tol, threads)
     if (is.null(fit) || candidate$tot.withinss < fit$tot.withinss) {
       fit <- candidate
       emptied <- run$emptied
@@ -281,14 +303,16 @@ qkmeans <- function(x, centers, algorithm = "auto", init = "kmeans++", tol = 0,
 
 # The "qkmeans" object from a routine's result, its sums of squares computed in double.
 # `tol` is kept as an attribute for print(), which says whether the centres are the means.
-new_qkmeans <- function(x, run, algorithm, tol = 0) {
+new_qkmeans <- function(x, run, algorithm, tol = 0, threads = 1L) {
   k <- nrow(run$centroids)
   centers <- run$centroids
   dimnames(centers) <- list(as.character(seq_len(k)), colnames(x))
   cluster <- run$cluster
   if (!is.null(rownames(x))) names(cluster) <- rownames(x)
-  withinss <- within_ss(x, centers, run$cluster, k)
-  totss <- sum(scale(x, scale = FALSE)^2)
+  # Native, in the order and precision of within_ss() and sum(scale(x, scale = FALSE)^2).
+  sums <- fit_sums(x, run$centroids, run$cluster, threads)
+  withinss <- sums$withinss
+  totss <- sums$totss
   structure(list(
     cluster = cluster,
     centers = centers,
@@ -296,7 +320,7 @@ new_qkmeans <- function(x, run, algorithm, tol = 0) {
     withinss = withinss,
     tot.withinss = sum(withinss),
     betweenss = totss - sum(withinss),
-    size = tabulate(run$cluster, k),
+    size = sums$size,
     iter = run$iterations,
     ifault = if (run$converged) 0L else 2L,
     distance_calculations = run$distance_calculations,

@@ -18,6 +18,15 @@ within_ss <- function(x, centers, cluster, k) {
   unname(vapply(split(per_point, factor(cluster, levels = seq_len(k))), sum, numeric(1)))
 }
 
+# withinss, size and totss of a clustering of the double matrix x (1-based clusters), computed
+# natively in the precision and order of within_ss() and sum(scale(x, scale = FALSE)^2): R
+# accumulates rowSums() and sum() in long double where it has one, and so do these.
+fit_sums <- function(x, centers, cluster, threads = 1L) {
+  if (!is.double(centers)) storage.mode(centers) <- "double"
+  .Call(quarvel_fit_sums, x, centers, as.integer(cluster), capabilities("long.double"),
+        as.integer(threads))
+}
+
 # Whether two label vectors describe the same partition, whatever the cluster numbers.
 same_partition <- function(a, b) {
   length(a) == length(b) &&

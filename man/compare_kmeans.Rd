@@ -13,7 +13,8 @@ compare_kmeans(
   max_iter = 1000L,
   times = 1L,
   threads = NULL,
-  certified = TRUE
+  certified = TRUE,
+  progress = default_progress()
 )
 }
 \arguments{
@@ -66,6 +67,10 @@ is not yet certified at an exact tie of two float distances, where it
 keeps the point in its cluster. \code{FALSE}
 runs each algorithm as the low-level \code{cpp_*_kmeans()} functions
 define it.}
+
+\item{progress}{Whether to show a progress bar during each long run, as
+in \code{\link{qkmeans}}; it does not touch the timed native call
+beyond one R call per iteration.}
 }
 \value{
 A data frame of class \code{"kmeans_comparison"}, one row per

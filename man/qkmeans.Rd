@@ -15,7 +15,8 @@ qkmeans(
   nstart = 1L,
   k,
   threads = NULL,
-  certified = TRUE
+  certified = TRUE,
+  progress = default_progress()
 )
 }
 \arguments{
@@ -78,6 +79,14 @@ is not yet certified at an exact tie of two float distances, where it
 keeps the point in its cluster. \code{FALSE}
 runs each algorithm as the low-level \code{cpp_*_kmeans()} functions
 define it.}
+
+\item{progress}{Whether to show a progress bar (iteration, centroid shift,
+distances so far, elapsed time) during a long run. The bar appears
+only once the run has lasted a couple of seconds
+(\code{cli.progress_show_after}) and only where cli can show one. The
+default is the option \code{quarvel.progress}, else
+\code{interactive()}; \code{options(quarvel.progress = FALSE)} turns
+it off everywhere.}
 }
 \value{
 An object of class \code{c("qkmeans", "kmeans")}, a list with the
@@ -120,9 +129,12 @@ only in how many point-to-centroid distances they evaluate, which the
 accelerated ones cut with bounds and neighbour structures. The native core
 works in 32-bit floating point: \code{x} is rounded to single precision on
 entry and the centres come back as single-precision values widened to
-double. \code{cluster}, \code{withinss} and the other sums of squares are
-computed in double precision from \code{x} and the returned centres (each
-point goes to its nearest centre, ties to the lower cluster number).
+double. \code{cluster} is the routine's own assignment, made in single
+precision (ties to the lower cluster number under \code{certified = TRUE});
+\code{withinss} and the other sums of squares are computed in double
+precision from \code{x}, these clusters and the returned centres.
+\code{predict()} searches the nearest centre in double precision, so at
+a near tie it can name another cluster than \code{cluster} does.
 }
 \section{When partitions may differ between algorithms}{
 
@@ -204,6 +216,16 @@ kept (the first of equal ones), as \code{stats::kmeans} does; its
 \code{iter} and \code{distance_calculations} are those of the kept run.
 Fixed starts (a matrix, \code{"sequential"} or a file) would give the
 same run every time, so \code{nstart > 1} with them is an error.
+}
+
+\section{Long runs}{
+
+A run can be interrupted (Ctrl-C, or Esc in RStudio) at any time: the
+native routine checks between iterations, stops, releases its memory
+and then lets the interrupt through to R, so nothing is returned and the
+session carries on. An iteration over millions of points with hundreds
+of centres takes a fraction of a second, so the interrupt is felt within
+about that. See \code{progress} for the display of a long run.
 }
 
 \section{Compared with stats}{

@@ -3,9 +3,9 @@
 # knitr and markdown build the vignette; ggplot2 is optional (autoplot() and its test), so a
 # failure to get it is only reported. Compiler output goes to .build/deps/, shown on failure.
 args <- commandArgs(trailingOnly = TRUE)
-# generics carries the tidy()/glance()/augment() generics; roxygen2 is for `make docs`;
-# knitr and markdown build the vignette.
-needed <- unique(c("Rcpp", "RcppEigen", "generics", "testthat", "withr", "roxygen2", "knitr",
+# cli draws the progress bar of long runs; generics carries the tidy()/glance()/augment()
+# generics; roxygen2 is for `make docs`; knitr and markdown build the vignette.
+needed <- unique(c("Rcpp", "RcppEigen", "cli", "generics", "testthat", "withr", "roxygen2", "knitr",
                    "markdown", args))
 optional <- setdiff("ggplot2", needed)
 # Looked up on disk, not loaded: a newer dependency (rlang, say) installed just now cannot

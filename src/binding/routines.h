@@ -33,7 +33,10 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
 #define QUARVEL_INTERNAL_ROUTINES(X) \
   X(quarvel_run, 6)                  \
   X(quarvel_threads_available, 0)    \
-  X(quarvel_kmeans_pp, 2)
+  X(quarvel_kmeans_pp, 2)            \
+  X(quarvel_predict, 4)              \
+  X(quarvel_fit_sums, 5)             \
+  X(quarvel_scan_values, 2)
 
 extern "C" SEXP quarvel_run(SEXP data, SEXP centroids, SEXP algorithm, SEXP tol, SEXP max_iter,
                             SEXP options);
@@ -42,5 +45,11 @@ extern "C" SEXP quarvel_threads_available();
 
 // k-means++ rows of a double matrix with R's generator (binding/kmeans_pp_entry.cpp).
 extern "C" SEXP quarvel_kmeans_pp(SEXP points, SEXP k);
+
+// The front door's double passes over R's points in place (binding/predict_entry.cpp).
+extern "C" SEXP quarvel_predict(SEXP x, SEXP which, SEXP centres, SEXP threads);
+extern "C" SEXP quarvel_fit_sums(SEXP x, SEXP centres, SEXP cluster, SEXP wide,
+                                 SEXP threads);
+extern "C" SEXP quarvel_scan_values(SEXP x, SEXP threads);
 
 #endif

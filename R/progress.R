@@ -1,0 +1,40 @@
+# The progress display of long runs. Between iterations the engine calls an R function on R's
+# own thread (after checking for an interrupt); with progress on, that function updates a cli
+# progress bar, which cli shows only in a session that can display it and only once the run
+# has lasted cli.progress_show_after seconds (2 by default), redrawing a few times a second
+# at most. With progress off no R function is called at all.
+
+# The `progress` argument: TRUE or FALSE; the default comes from the option quarvel.progress,
+# else interactive().
+default_progress <- function() getOption("quarvel.progress", interactive())
+
+# run(observer) with a progress bar kept up to date by `observer` (NULL when show is FALSE).
+# The bar lives in this function's frame, so cli removes it however the run ends (done,
+# error or interrupt).
+run_with_progress <- function(show, label, max_iter, run) {
+  if (!show) return(run(NULL))
+  frame <- environment()
+  shift <- NA_real_
+  distances <- 0
+  bar <- cli::cli_progress_bar(
+    total = max_iter, clear = TRUE, auto_terminate = FALSE, .envir = frame,
+    format = paste0(label, " | iteration {cli::pb_current}/{cli::pb_total}",
+                    " | shift {format(shift, digits = 3)}",
+                    " | {format(distances, big.mark = ',', scientific = FALSE)} distances",
+                    " | {cli::pb_elapsed}"))
+  observer <- function(iteration, shift_now, distances_now) {
+    shift <<- shift_now
+    distances <<- distances_now
+    cli::cli_progress_update(set = iteration, id = bar, .envir = frame)
+    TRUE
+  }
+  result <- run(observer)
+  cli::cli_progress_done(id = bar, .envir = frame)
+  result
+}
+
+# "hamerly k-means", with the start when there are several.
+progress_label <- function(algorithm, start = 1L, starts = 1L) {
+  if (starts > 1L) sprintf("%s k-means, start %d/%d", algorithm, start, starts)
+  else sprintf("%s k-means", algorithm)
+}

@@ -1,0 +1,226 @@
+#include "core/nearest_sums.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "core/parallel.h"
+#include "kernels/nearest_kernels.h"
+
+namespace quarvel {
+
+namespace portable_double {
+#define QUARVEL_DOUBLE_TARGET
+#include "core/nearest_double.inc"
+#undef QUARVEL_DOUBLE_TARGET
+}  // namespace portable_double
+
+#ifdef QUARVEL_AVX2_KERNEL
+namespace avx2_double {
+#define QUARVEL_DOUBLE_TARGET __attribute__((target("avx2")))
+#include "core/nearest_double.inc"
+#undef QUARVEL_DOUBLE_TARGET
+}  // namespace avx2_double
+#endif
+
+namespace {
+
+typedef void (*group_search)(const double* const*, std::size_t, std::size_t, const double*,
+                             std::size_t, int*, double*);
+
+group_search fastest_group_search() {
+#ifdef QUARVEL_AVX2_KERNEL
+  if (kernels::have_avx2()) return avx2_double::nearest_group;
+#endif
+  return portable_double::nearest_group;
+}
+
+// Points go to threads in blocks of this many, searched sixteen at a time.
+const std::size_t point_block = 256;
+const std::size_t group = 16;
+
+bool row_is_finite(const column_view& points, std::size_t i) {
+  for (std::size_t t = 0; t < points.d(); ++t)
+    if (!std::isfinite(points.columns[t][i])) return false;
+  return true;
+}
+
+}  // namespace
+
+void nearest_centres_double(const column_view& points, const double* centres, std::size_t k,
+                            int* labels, int threads) {
+  const std::size_t n = points.n, d = points.d();
+  if (n == 0) return;
+  const group_search search = fastest_group_search();
+  const std::size_t blocks = (n + point_block - 1) / point_block;
+  const int t_count = threads_for(threads, n);
+#pragma omp parallel num_threads(t_count)
+  {
+    int chosen[point_block];
+    double best[point_block];
+    // The last block's short tail is copied, padded to a whole group, column by column.
+    std::vector<double> tail;
+    std::vector<const double*> cols(d);
+#pragma omp for schedule(static)
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const std::size_t start = b * point_block;
+      const std::size_t m = n - start < point_block ? n - start : point_block;
+      const std::size_t whole = m / group * group;
+      for (std::size_t t = 0; t < d; ++t) cols[t] = points.columns[t] + start;
+      for (std::size_t g = 0; g < whole; g += group)
+        search(cols.data(), g, d, centres, k, chosen + g, best + g);
+      if (whole < m) {
+        tail.assign(group * d, 0.0);
+        for (std::size_t t = 0; t < d; ++t) {
+          for (std::size_t i = whole; i < m; ++i) tail[t * group + (i - whole)] = cols[t][i];
+          cols[t] = tail.data() + t * group;
+        }
+        search(cols.data(), 0, d, centres, k, chosen + whole, best + whole);
+      }
+      for (std::size_t i = 0; i < m; ++i) {
+        // Only a point with no distance below +Inf can hold a NaN or an infinity.
+        const bool open = !(best[i] < std::numeric_limits<double>::infinity());
+        labels[start + i] = open && !row_is_finite(points, start + i) ? -1 : chosen[i];
+      }
+    }
+  }
+}
+
+namespace {
+
+// R's conversion of its long-double sum to a double in sum(): beyond the double range is
+// infinite.
+template <typename Acc>
+double sum_to_double(Acc s) {
+  if (s > static_cast<Acc>(DBL_MAX)) return std::numeric_limits<double>::infinity();
+  if (s < -static_cast<Acc>(DBL_MAX)) return -std::numeric_limits<double>::infinity();
+  return static_cast<double>(s);
+}
+
+// withinss of the clusters c with c % stride == first: rowSums((x - centers[cluster, ])^2),
+// then sum() over each cluster's points in point order. A run of points of one cluster is
+// summed in a register; the arithmetic is the same as through the array.
+template <typename Acc>
+void within_sums(const column_view& points, const double* centres, const int* labels,
+                 std::size_t first, std::size_t stride, std::vector<Acc>& within, int* size) {
+  const std::size_t n = points.n, d = points.d();
+  const double* const* cols = points.columns.data();
+  std::size_t current = within.size();  // none yet
+  Acc run = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t c = static_cast<std::size_t>(labels[i] - 1);
+    if (c % stride != first) continue;
+    if (c != current) {
+      if (current < within.size()) within[current] = run;
+      current = c;
+      run = within[c];
+    }
+    const double* centre = centres + c * d;
+    Acc row = 0;
+    for (std::size_t t = 0; t < d; ++t) {
+      const double e = cols[t][i] - centre[t];
+      const double sq = e * e;
+      row += sq;
+    }
+    run += static_cast<double>(row);
+    ++size[c];
+  }
+  if (current < within.size()) within[current] = run;
+}
+
+// sum(scale(x, scale = FALSE)^2): the column means as colMeans() forms them, then one sum
+// over every value, column after column. The means of four columns are summed side by side
+// (each in its own order); the total is one chain, as in sum().
+template <typename Acc>
+double total_sum(const column_view& points) {
+  const std::size_t n = points.n, d = points.d();
+  std::vector<double> mean(d);
+  for (std::size_t t0 = 0; t0 < d; t0 += 4) {
+    const std::size_t w = d - t0 < 4 ? d - t0 : 4;
+    Acc s[4] = {0, 0, 0, 0};
+    const double* c[4];
+    for (std::size_t u = 0; u < w; ++u) c[u] = points.columns[t0 + u];
+    if (w == 4) {
+      for (std::size_t i = 0; i < n; ++i) {
+        s[0] += c[0][i];
+        s[1] += c[1][i];
+        s[2] += c[2][i];
+        s[3] += c[3][i];
+      }
+    } else {
+      for (std::size_t u = 0; u < w; ++u)
+        for (std::size_t i = 0; i < n; ++i) s[u] += c[u][i];
+    }
+    for (std::size_t u = 0; u < w; ++u) {
+      s[u] /= static_cast<Acc>(n);
+      mean[t0 + u] = static_cast<double>(s[u]);
+    }
+  }
+  Acc total = 0;
+  for (std::size_t t = 0; t < d; ++t) {
+    const double* col = points.columns[t];
+    const double m = mean[t];
+    for (std::size_t i = 0; i < n; ++i) {
+      const double e = col[i] - m;
+      const double sq = e * e;
+      total += sq;
+    }
+  }
+  return sum_to_double(total);
+}
+
+// The total on one thread while the others share the clusters: every sum keeps its order
+// whatever the number of threads.
+template <typename Acc>
+void fit_sums_with(const column_view& points, const double* centres, std::size_t k,
+                   const int* labels, double* withinss, int* size, double& totss, int threads) {
+  std::vector<Acc> within(k, Acc(0));
+  for (std::size_t c = 0; c < k; ++c) size[c] = 0;
+  const int t_count = threads_for(threads, points.n) < 2 ? 1 : threads_for(threads, points.n);
+  if (t_count == 1) {
+    within_sums(points, centres, labels, 0, 1, within, size);
+    totss = total_sum<Acc>(points);
+  } else {
+    const std::size_t stride = static_cast<std::size_t>(t_count - 1);
+#pragma omp parallel num_threads(t_count)
+    {
+      const int t = thread_number();
+      if (t == 0) totss = total_sum<Acc>(points);
+      else within_sums(points, centres, labels, static_cast<std::size_t>(t - 1), stride, within, size);
+    }
+  }
+  for (std::size_t c = 0; c < k; ++c) withinss[c] = sum_to_double(within[c]);
+}
+
+}  // namespace
+
+void fit_sums(const column_view& points, const double* centres, std::size_t k, const int* labels,
+              bool wide, double* withinss, int* size, double& totss, int threads) {
+  if (wide)
+    fit_sums_with<long double>(points, centres, k, labels, withinss, size, totss, threads);
+  else
+    fit_sums_with<double>(points, centres, k, labels, withinss, size, totss, threads);
+}
+
+value_scan scan_values(const double* values, std::size_t count, int threads) {
+  bool nan = false, infinite = false;
+  double big = 0.0;
+  const int t_count = threads_for(threads, count / 64);
+#pragma omp parallel for schedule(static) num_threads(t_count) \
+    reduction(|| : nan, infinite) reduction(max : big)
+  for (std::size_t i = 0; i < count; ++i) {
+    const double v = values[i];
+    const double a = std::fabs(v);
+    if (v != v) nan = true;
+    else if (a == std::numeric_limits<double>::infinity()) infinite = true;
+    else if (a > big) big = a;
+  }
+  value_scan out;
+  out.nan = nan;
+  out.infinite = infinite;
+  out.max_abs = big;
+  return out;
+}
+
+}  // namespace quarvel

@@ -1,0 +1,52 @@
+// The front door's double-precision passes over the caller's points: the nearest centre of
+// every point (predict) and the sums of squares of a fit. They read the points in place,
+// one pointer per coordinate column (R's column-major doubles), and copy nothing of them.
+#ifndef QUARVEL_CORE_NEAREST_SUMS_H
+#define QUARVEL_CORE_NEAREST_SUMS_H
+
+#include <cstddef>
+#include <vector>
+
+namespace quarvel {
+
+// n points of d coordinates: coordinate t of point i is columns[t][i].
+struct column_view {
+  std::vector<const double*> columns;
+  std::size_t n = 0;
+  std::size_t d() const { return columns.size(); }
+};
+
+// For every point, the 0-based index of the nearest of k centres (row-major, k x d), by the
+// squared distance summed over the coordinates in order in double, one rounding per
+// operation: 0 + (x_0 - c_0)^2 + (x_1 - c_1)^2 + ... Only a strictly smaller distance wins,
+// from +Inf, so ties go to the lower index, and a point whose every distance is NaN or +Inf
+// gets 0. A point with a NaN or infinite coordinate gets -1. Points go to threads in fixed
+// blocks; each result depends on its point only, so the thread count changes nothing.
+// OUT labels (n entries).
+void nearest_centres_double(const column_view& points, const double* centres, std::size_t k,
+                            int* labels, int threads);
+
+// The sums of squares of a clustering, accumulated as R's rowSums() and sum() accumulate
+// (in `long double` when wide is true, as R built with long doubles does), in the same
+// order, so that they agree with the R formulas bit for bit:
+//   withinss[c] = sum over the points of c, in point order, of the point's squared distance
+//                 to centre c (summed over its coordinates in order);
+//   totss       = sum over every coordinate, column after column, of (x - colmean)^2.
+// labels are 1-based cluster numbers in 1..k. OUT withinss (k), size (k). With threads, the
+// total runs on one thread and the clusters are shared among the others; every sum keeps
+// its order, so the thread count changes no bit.
+void fit_sums(const column_view& points, const double* centres, std::size_t k, const int* labels,
+              bool wide, double* withinss, int* size, double& totss, int threads = 1);
+
+// One pass over `count` doubles: whether any is NaN, whether any is infinite, and the
+// largest magnitude among the finite ones (0 when there are none).
+struct value_scan {
+  bool nan = false;
+  bool infinite = false;
+  double max_abs = 0.0;
+};
+value_scan scan_values(const double* values, std::size_t count, int threads);
+
+}  // namespace quarvel
+
+#endif
