@@ -40,6 +40,7 @@ demo: install
 # Regenerates man/ and NAMESPACE from the roxygen comments, loading the installed build
 # (loading from source would compile a second set of objects into src/).
 docs: install
+	@$(RSCRIPT) tools/install_deps.R roxygen2
 	$(RSCRIPT) -e 'roxygen2::roxygenise(load_code = "installed")'
 
 test: install

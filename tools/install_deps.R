@@ -4,8 +4,8 @@
 # failure to get it is only reported. Compiler output goes to .build/deps/, shown on failure.
 args <- commandArgs(trailingOnly = TRUE)
 # cli draws the progress bar of long runs; generics carries the tidy()/glance()/augment()
-# generics; roxygen2 is for `make docs`; knitr and markdown build the vignette.
-needed <- unique(c("Rcpp", "RcppEigen", "cli", "generics", "testthat", "withr", "roxygen2", "knitr",
+# generics; knitr and markdown build the vignette. `make docs` asks for roxygen2 itself.
+needed <- unique(c("Rcpp", "RcppEigen", "cli", "generics", "testthat", "withr", "knitr",
                    "markdown", args))
 optional <- setdiff("ggplot2", needed)
 # Looked up on disk, not loaded: a newer dependency (rlang, say) installed just now cannot

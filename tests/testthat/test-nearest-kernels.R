@@ -15,7 +15,8 @@ test_that("every blocked kernel gives the index and distance of the scalar loop"
                   # of its block-by-block limit (48) and its widest interleaved tile (128).
                   c(40, 5, 100), c(17, 3, 48), c(17, 3, 49), c(16, 16, 260), c(19, 130, 20))
   has_avx2 <- file.exists("/proc/cpuinfo") && any(grepl("\\bavx2\\b", readLines("/proc/cpuinfo")))
-  has_avx512 <- file.exists("/proc/cpuinfo") &&
+  # valgrind's processor offers no AVX-512, whatever the machine has.
+  has_avx512 <- !nzchar(Sys.getenv("QUARVEL_UNDER_VALGRIND")) && file.exists("/proc/cpuinfo") &&
     all(vapply(c("avx512f", "avx512dq"), function(f) any(grepl(paste0("\\b", f, "\\b"), readLines("/proc/cpuinfo"))), TRUE))
   for (i in seq_len(nrow(shapes))) {
     cs <- kernel_case(shapes[i, 1], shapes[i, 2], shapes[i, 3], seed = i)

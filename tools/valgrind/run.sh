@@ -9,4 +9,6 @@ cd "$(dirname "$0")/../.."
 bash tools/ensure_tools.sh 'command -v valgrind' valgrind
 options="--error-exitcode=3 --leak-check=full --errors-for-leak-kinds=definite --show-leak-kinds=definite"
 if [ -s tools/valgrind/quarvel.supp ]; then options="$options --suppressions=tools/valgrind/quarvel.supp"; fi
+# valgrind emulates a processor without AVX-512; the kernel tests then expect no such set.
+export QUARVEL_UNDER_VALGRIND=1
 R -d "valgrind $options" --vanilla --no-echo -f tools/run_tests.R
