@@ -1,5 +1,8 @@
 #include "core/member_sums.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/parallel.h"
 #include "core/row_add.h"
 
@@ -8,7 +11,7 @@ namespace quarvel {
 void member_sums::accumulate(const float_rows& points, const labels_t& labels, float_rows& sums,
                              std::vector<int>* counts, int threads) {
   const std::size_t n = points.rows(), d = points.cols(), k = sums.rows();
-  const int t_count = threads_for(threads, n);
+  const int t_count = k > 1 ? threads_for(threads, n) : 1;
   if (t_count == 1) {
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t c = static_cast<std::size_t>(labels[i]);
@@ -17,50 +20,27 @@ void member_sums::accumulate(const float_rows& points, const labels_t& labels, f
     }
     return;
   }
-  const std::size_t T = static_cast<std::size_t>(t_count);
-  start_.assign(T * k + k + 1, 0);
-  order_.resize(n);
-  std::size_t* cluster_start = start_.data() + T * k;
-  // Thread t takes the t-th contiguous range of points in all three phases, so the slots it
-  // fills come after those of the ranges before it: members stay in point order.
-  auto range = [&](std::size_t t, std::size_t& from, std::size_t& to) {
-    from = n * t / T;
-    to = n * (t + 1) / T;
-  };
-#pragma omp parallel num_threads(t_count)
-  {
-    const std::size_t t = static_cast<std::size_t>(thread_number());
-    std::size_t from, to;
-    range(t, from, to);
-    std::size_t* mine = start_.data() + t * k;
-    for (std::size_t i = from; i < to; ++i) ++mine[static_cast<std::size_t>(labels[i])];
-#pragma omp barrier
-#pragma omp single
-    {
-      std::size_t next = 0;
-      for (std::size_t c = 0; c < k; ++c) {
-        cluster_start[c] = next;
-        for (std::size_t u = 0; u < T; ++u) {
-          const std::size_t m = start_[u * k + c];
-          start_[u * k + c] = next;
-          next += m;
-        }
-      }
-      cluster_start[k] = next;
+  // Coordinates split among threads: each thread adds its slice of every row, in point
+  // order, so each coordinate of each sum sees the one-thread additions. A thread sums into
+  // a private copy of its slice (k x slice floats, copied in and out whole), so that no two
+  // threads write to one cache line on every point.
+  // Every thread reads every point, so past a few threads the pass is bound by memory.
+  const std::size_t T = std::min<std::size_t>({static_cast<std::size_t>(t_count), d, 4});
+#pragma omp parallel for schedule(static) num_threads(static_cast<int>(T))
+  for (std::size_t t = 0; t < T; ++t) {
+    const std::size_t from = d * t / T, to = d * (t + 1) / T, w = to - from;
+    std::vector<float> slice(k * w);
+    for (std::size_t c = 0; c < k; ++c)
+      for (std::size_t j = 0; j < w; ++j) slice[c * w + j] = sums(c, from + j);
+    for (std::size_t i = 0; i < n; ++i) {
+      float* s = slice.data() + static_cast<std::size_t>(labels[i]) * w;
+      const float* x = points.row(i) + from;
+      for (std::size_t j = 0; j < w; ++j) s[j] += x[j];
     }
-    for (std::size_t i = from; i < to; ++i)
-      order_[mine[static_cast<std::size_t>(labels[i])]++] = static_cast<int>(i);
-#pragma omp barrier
-#pragma omp for schedule(dynamic, 1)
-    for (std::size_t c = 0; c < k; ++c) {
-      float* s = sums.row(c);
-      for (std::size_t p = cluster_start[c]; p < cluster_start[c + 1]; ++p)
-        add_row(s, points.row(static_cast<std::size_t>(order_[p])), d);
-    }
+    for (std::size_t c = 0; c < k; ++c)
+      for (std::size_t j = 0; j < w; ++j) sums(c, from + j) = slice[c * w + j];
   }
   if (counts)
-    for (std::size_t c = 0; c < k; ++c)
-      (*counts)[c] += static_cast<int>(cluster_start[c + 1] - cluster_start[c]);
+    for (std::size_t i = 0; i < n; ++i) ++(*counts)[static_cast<std::size_t>(labels[i])];
 }
-
 }  // namespace quarvel
