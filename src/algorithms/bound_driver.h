@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ constexpr long long no_cluster_limit = std::numeric_limits<int>::max();
 struct search_lane {
   distance_counter count = 0;
   std::vector<float> dist;
+  // Scratch of the batched searches (bounds.h): squared distances of a few points to every
+  // centroid, and candidate keys; sized by the search on first use.
+  std::vector<float> squares;
+  std::vector<std::uint64_t> keys;
 };
 
 // The tables every bound-based run holds, created once per call.
