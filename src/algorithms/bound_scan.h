@@ -92,6 +92,18 @@ inline std::size_t next_square_below(const float* sq, float bound, std::size_t f
   return to;
 }
 
+// How many of v[0 .. k) are <= r (NaN never is).
+inline std::size_t count_at_most(const float* v, float r, std::size_t k) {
+  std::size_t j = 0, n = 0;
+#if defined(__SSE2__)
+  const __m128 rr = _mm_set1_ps(r);
+  for (; j + 4 <= k; j += 4)
+    n += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(v + j), rr)))));
+#endif
+  for (; j < k; ++j) n += v[j] <= r ? 1 : 0;
+  return n;
+}
+
 }  // namespace quarvel
 
 #endif

@@ -19,16 +19,21 @@ struct exponion_search {
   static constexpr long long max_clusters = 65536;
 
   static std::vector<table_size> tables(std::size_t, long long k, std::size_t) {
-    // The lists, their sort marks, one row of distances and the own keys, and a batch of
-    // squared distances with the keys picked from them.
-    return {table_of<order_key>(k, k), table_of<int>(k), table_of<float>(k, 2), table_of<order_key>(k, 2),
+    // The lists with their summaries and sort marks, one row of distances and the own keys,
+    // and a batch of squared distances with the keys picked from them.
+    return {table_of<order_key>(k, k), table_of<std::uint32_t>(k, static_cast<long long>(summary_size(static_cast<std::size_t>(k)))),
+            table_of<int>(k, 3), table_of<float>(k, 3), table_of<order_key>(k, 2),
             table_of<float>(static_cast<long long>(search_batch), k + 7)};
   }
 
   explicit exponion_search(const bound_run& run)
       : k_(run.k),
         lists_(checked_table_size(static_cast<long long>(run.k), static_cast<long long>(run.k))),
+        summaries_(checked_table_size(static_cast<long long>(run.k), static_cast<long long>(summary_size(run.k)))),
         sorted_in_(run.k, 0),
+        messy_(run.k, 0),
+        far_(run.k, 0),
+        far_in_(run.k, 0),
         row_(run.k),
         self_key_(run.k) {
     for (std::size_t c = 0; c < k_; ++c)
@@ -38,14 +43,24 @@ struct exponion_search {
   void pair(std::size_t, std::size_t, float, float) {}
 
   // A list is sorted only in an iteration whose search reads it. Points searched on several
-  // threads would race to sort the same list, so every list is sorted here instead: a list's
-  // order is the same whenever it is sorted, and sorting counts no distance.
+  // threads would race to sort the same list, so every list is sorted here instead, on those
+  // threads: a list's order is the same whenever it is sorted, and sorting counts no distance.
   void prepare(const bound_run& run) {
     ++iteration_;
     for (std::size_t c = 0; c < k_; ++c)
       self_key_[c] = make_order_key(distance(run.centroids.row(c), run.centroids.row(c), run.d), static_cast<int>(c));
-    if (run.threads > 1)
-      for (std::size_t c = 0; c < k_; ++c) sort_list(run, c);
+    if (run.threads > 1) {
+      const long long k = static_cast<long long>(k_);
+#pragma omp parallel num_threads(run.threads)
+      {
+        std::vector<float> row(k_);
+#pragma omp for schedule(dynamic, 16)
+        for (long long c = 0; c < k; ++c) {
+          find_far(run, static_cast<std::size_t>(c), row.data());
+          sort_list(run, static_cast<std::size_t>(c), row.data());
+        }
+      }
+    }
   }
 
   // A centroid nearer to x than u lies within 2u of a. The extra 2 s(a) takes in a's nearest
@@ -65,9 +80,15 @@ struct exponion_search {
       const float s = run.gap[static_cast<std::size_t>(a)];
       // Certified: widened by the rounding of the distances it stands for.
       const float radius = run.slack.widen((s + s) + (upper[i] + upper[i]));
-      if (sorted_in_[static_cast<std::size_t>(a)] != iteration_) sort_list(run, static_cast<std::size_t>(a));
-      const order_key* near = list(static_cast<std::size_t>(a));
-      const std::size_t end = first_key_not_below_near_front(near, near + k_, radius, static_cast<int>(k_));
+      const std::size_t c = static_cast<std::size_t>(a);
+      // A ball that takes in the farthest centroid from a takes in the whole list, which
+      // then need not be sorted: end is k.
+      if (far_in_[c] != iteration_) find_far(run, c, row_.data());
+      std::size_t end = k_;
+      if (far_[c] > float_order_bits(radius)) {
+        if (sorted_in_[c] != iteration_) sort_list(run, c, row_.data());
+        end = first_key_not_below_summarized(list(c), k_, summary(c), radius, static_cast<int>(k_));
+      }
       // The ball holds every centroid of the list before `end`.
       if (end * full_sweep_ratio >= k_) {
         wide[n_wide] = look[p];
@@ -76,6 +97,7 @@ struct exponion_search {
         ++n_wide;
         continue;
       }
+      const order_key* near = list(c);
       const float* x = run.points.row(i);
       int best = a;
       for (std::size_t q = 0; q < end; ++q) {
@@ -101,6 +123,7 @@ struct exponion_search {
   void sweep(const bound_run& run, search_lane& lane, std::size_t start, const std::uint32_t* wide,
              const order_key* ball, const std::uint32_t* ball_size, std::size_t count, int* labels,
              float* upper, float* lower) {
+    if (count == 0) return;
     const std::size_t width = square_row_width(k_);
     float* squares = lane_squares(lane, k_);
     if (lane.keys.size() < k_) lane.keys.resize(k_);
@@ -143,20 +166,38 @@ struct exponion_search {
   // the bits that pass gave (a distance is the same either way round). The list keeps its
   // last order and is re-sorted from there: centroids that moved a little leave it nearly
   // sorted.
-  void sort_list(const bound_run& run, std::size_t c) {
+  // The order bits of the largest key value of list c (core/order_keys.h), from its row.
+  void find_far(const bound_run& run, std::size_t c, float* row) {
+    far_in_[c] = iteration_;
+    distances_from(run.centroids.row(c), run.pair_blocks, 0, k_, row);
+    std::uint32_t top = 0;
+    for (std::size_t j = 0; j < k_; ++j) {
+      const std::uint32_t b = float_order_bits(row[j]);
+      top = b > top ? b : top;
+    }
+    far_[c] = top;
+  }
+
+  void sort_list(const bound_run& run, std::size_t c, float* row) {
     sorted_in_[c] = iteration_;
-    distances_from(run.centroids.row(c), run.pair_blocks, 0, k_, row_.data());
-    rekey_sorted(list(c), k_, row_.data());
+    distances_from(run.centroids.row(c), run.pair_blocks, 0, k_, row);
+    messy_[c] = rekey_sorted(list(c), k_, row, messy_[c] != 0) ? 1 : 0;
+    summarize_keys(list(c), k_, summary(c));
   }
 
   order_key* list(std::size_t c) { return lists_.data() + c * k_; }
   const order_key* list(std::size_t c) const { return lists_.data() + c * k_; }
+  std::uint32_t* summary(std::size_t c) { return summaries_.data() + c * summary_size(k_); }
 
   std::size_t k_;
   std::vector<order_key> lists_;    // k lists of k (distance, index) keys, list c sorted from c
+  std::vector<std::uint32_t> summaries_;  // the summary of each list (core/order_keys.h)
   std::vector<int> sorted_in_;      // the iteration each list was last sorted in
+  std::vector<unsigned char> messy_;  // whether a list came to std::sort when last sorted
+  std::vector<std::uint32_t> far_;  // order bits of the largest distance from each centroid
+  std::vector<int> far_in_;         // the iteration each far_ was last found in
   int iteration_ = 0;
-  std::vector<float> row_;          // one centroid's distances to every centroid
+  std::vector<float> row_;          // one centroid's distances to every centroid (one thread)
   std::vector<order_key> self_key_; // each centroid's key in its own list (its distance is 0 or NaN)
   // The sweep pays once the ball holds about an eighth of the centroids or more: a blocked
   // distance costs a fraction of a scalar one (measured on 2-, 16- and 8-d data).
