@@ -19,7 +19,7 @@ inline std::size_t square_row_width(std::size_t k) {
 
 // For p < n and blocks b in [first, last) of `blocks`: out[p * stride + (b - first) * 8 + l]
 // := squared_distance(points + index[p] * blocks.cols(), centroid 8 b + l), in the same
-// order of additions (NaN in the lanes past the last centroid). Counts nothing.
+// order of additions (NaN in the lanes past the last centroid, 0 when d is 0). Counts nothing.
 inline void gathered_squares(const float* points, const std::uint32_t* index, std::size_t n,
                              const centroid_blocks& blocks, std::size_t first, std::size_t last,
                              float* out, std::size_t stride, const block_kernels& kernels = fastest_block_kernels()) {
