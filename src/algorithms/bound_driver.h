@@ -56,6 +56,8 @@ struct search_lane {
   // centroid, and candidate keys; sized by the search on first use.
   std::vector<float> squares;
   std::vector<std::uint64_t> keys;
+  // The share of the points made exact in the lane's last block that went on to a search.
+  float look_share = 0.0f;
 };
 
 // The tables every bound-based run holds, created once per call.

@@ -18,10 +18,16 @@
 
 namespace quarvel {
 
-// A search with no per-pair or per-iteration tables of its own.
+// A search with no per-pair or per-iteration tables of its own, and none of the fused pass
+// (single_bound::assign_block).
 struct no_search_tables {
+  static constexpr bool fuses = false;
   void pair(std::size_t, std::size_t, float, float) {}
   void prepare(const bound_run&) {}
+  std::size_t fused(const bound_run&, search_lane&, std::size_t, const std::uint32_t*, std::size_t,
+                    const float*, int*, float*, float*) {
+    return 0;
+  }
 };
 
 // What a candidate at distance delta does to the point's two bounds: strictly closer than the
@@ -198,6 +204,11 @@ class single_bound {
       tighten[n_tighten] = static_cast<std::uint32_t>(b);
       n_tighten += g >= run.slack.widen(u) ? 0 : 1;
     }
+    if (fuse(lane, run.k)) {
+      const std::size_t n_look = search_.fused(run, lane, start, tighten, n_tighten, floor, labels, upper, lower);
+      lane.look_share = n_tighten > 0 ? static_cast<float>(n_look) / static_cast<float>(n_tighten) : 0.0f;
+      return;
+    }
     // The own distances four at a time, each with the bits of distance().
     std::size_t n_look = 0;
     std::size_t p = 0;
@@ -228,6 +239,16 @@ class single_bound {
     }
     lane.count += n_tighten;
     if (n_look > 0) search_.search(run, lane, start, look, n_look, labels, upper, lower);
+    lane.look_share = n_tighten > 0 ? static_cast<float>(n_look) / static_cast<float>(n_tighten) : 0.0f;
+  }
+
+  // When nearly every point made exact goes on to search every centroid, as when bounds
+  // prune little and k is small, measuring them all against every centroid at once costs
+  // less than their own distances one by one: a search that offers it (fused) then takes
+  // the points from the bound test, own distance and count as above included. The choice
+  // follows the lane's last block and changes no result.
+  bool fuse(const search_lane& lane, std::size_t k) const {
+    return Search::fuses && (1.0f - lane.look_share) * static_cast<float>(k) <= 4.0f * lane.look_share;
   }
 
   std::vector<float> upper_, lower_;

@@ -14,7 +14,7 @@ using namespace quarvel;
 
 namespace {
 
-struct exponion_search {
+struct exponion_search : no_search_tables {
   // Labels pass through 16 bits, as in the Annulus driver.
   static constexpr long long max_clusters = 65536;
 

@@ -2,6 +2,7 @@
 // after its upper bound is made exact is compared with every other centroid.
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "algorithms/bound_driver.h"
 #include "algorithms/bound_scan.h"
@@ -20,6 +21,36 @@ struct hamerly_search : no_search_tables {
   }
 
   explicit hamerly_search(const bound_run&) {}
+
+  static constexpr bool fuses = true;
+
+  // The points start + tight[p] that failed the bound test (floor[tight[p]] the larger of
+  // l and s), measured against every centroid at once: u is made exact from the square of
+  // the own distance (the bits of distance()), counted as one, and only a point that still
+  // fails the test is searched as search() would. Returns how many were.
+  std::size_t fused(const bound_run& run, search_lane& lane, std::size_t start, const std::uint32_t* tight,
+                    std::size_t count, const float* floor, int* labels, float* upper, float* lower) {
+    const std::size_t k = run.k, width = square_row_width(k);
+    float* squares = lane_squares(lane, k);
+    std::size_t looked = 0;
+    for (std::size_t first = 0; first < count; first += search_batch) {
+      const std::size_t m = count - first < search_batch ? count - first : search_batch;
+      gathered_squares(run.points.row(start), tight + first, m, run.pair_blocks, 0, width / centroid_block_width,
+                       squares, width);
+      for (std::size_t p = 0; p < m; ++p) {
+        const std::size_t b = tight[first + p], i = start + b;
+        float* sq = squares + p * width;
+        const int a = labels[i];
+        const float u = std::sqrt(sq[static_cast<std::size_t>(a)]);
+        upper[i] = u;
+        if (floor[b] >= run.slack.widen(u)) continue;
+        ++looked;
+        labels[i] = scan(run, sq, a, upper[i], lower[i]);
+      }
+    }
+    lane.count += count + looked * (k - 1);
+    return looked;
+  }
 
   // Every other centroid in index order. l is not reset first: a point that stays keeps
   // the smaller of its old lower bound and the distances met. The pair pass has just
@@ -46,12 +77,15 @@ struct hamerly_search : no_search_tables {
   // Only a distance below u or l can change anything (certified: a distance equal to u is
   // looked at too, for Lloyd's tie rule), and its square lies below the screen of u and l,
   // which only falls as they do; the others are passed over without a root.
-  static int scan(const bound_run& run, const float* sq, int a, float& u, float& l) {
+  // sq is a row of the batch; a's own square is made NaN, so that it never passes, and the
+  // scan runs over the whole row, whose lanes past k only end it.
+  static int scan(const bound_run& run, float* sq, int a, float& u, float& l) {
     int best = a;
+    sq[static_cast<std::size_t>(a)] = std::numeric_limits<float>::quiet_NaN();
     float screen = square_screen(u, l, run.slack);
-    for (std::size_t j = next_square_below(sq, screen, 0, run.k); j < run.k;
-         j = next_square_below(sq, screen, j + 1, run.k)) {
-      if (static_cast<int>(j) == a) continue;
+    const std::size_t width = square_row_width(run.k);
+    for (std::size_t j = next_square_below(sq, screen, 0, width); j < run.k;
+         j = next_square_below(sq, screen, j + 1, width)) {
       switch (offer_candidate(std::sqrt(sq[j]), static_cast<int>(j), best, run.slack, u, l)) {
         case candidate::nearest:
           best = static_cast<int>(j);
