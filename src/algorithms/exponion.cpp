@@ -141,6 +141,10 @@ struct exponion_search : no_search_tables {
         const order_key cut = ball[first + p];
         // Every member of the ball but a is counted; a is one when its own key is below the cut.
         lane.count += ball_size[first + p] - (self_key_[c] < cut ? 1 : 0);
+        if (k_ < walk_below) {
+          labels[i] = walk(run, c, ball_size[first + p], sq, upper[i], lower[i]);
+          continue;
+        }
         const float screen = square_screen(upper[i], lower[i], run.slack);
         std::size_t n_picked = 0;
         for (std::size_t j = next_square_below(sq, screen, 0, k_); j < k_;
@@ -166,6 +170,35 @@ struct exponion_search : no_search_tables {
   // the bits that pass gave (a distance is the same either way round). The list keeps its
   // last order and is re-sorted from there: centroids that moved a little leave it nearly
   // sorted.
+  // With few centroids, the sorted list itself is cheaper to walk than the picked keys are
+  // to make: its first `end` members in order, only those whose square passes the screen
+  // offered (on one thread the list is sorted here if need be; threaded runs sorted every
+  // list before the pass).
+  int walk(const bound_run& run, std::size_t c, std::size_t end, const float* sq, float& u, float& l) {
+    if (sorted_in_[c] != iteration_) sort_list(run, c, row_.data());
+    const order_key* near = list(c);
+    const int a = static_cast<int>(c);
+    int best = a;
+    float screen = square_screen(u, l, run.slack);
+    for (std::size_t q = 0; q < end; ++q) {
+      const int j = order_key_index(near[q]);
+      const float s = sq[static_cast<std::size_t>(j)];
+      if (!(s < screen) || j == a) continue;
+      switch (offer_candidate(std::sqrt(s), j, best, run.slack, u, l)) {
+        case candidate::nearest:
+          best = j;
+          screen = square_screen(u, l, run.slack);
+          break;
+        case candidate::second:
+          screen = square_screen(u, l, run.slack);
+          break;
+        case candidate::none:
+          break;
+      }
+    }
+    return best;
+  }
+
   // The order bits of the largest key value of list c (core/order_keys.h), from its row.
   void find_far(const bound_run& run, std::size_t c, float* row) {
     far_in_[c] = iteration_;
@@ -202,6 +235,7 @@ struct exponion_search : no_search_tables {
   // The sweep pays once the ball holds about an eighth of the centroids or more: a blocked
   // distance costs a fraction of a scalar one (measured on 2-, 16- and 8-d data).
   static constexpr std::size_t full_sweep_ratio = 8;
+  static constexpr std::size_t walk_below = 64;
 };
 
 }  // namespace
