@@ -1,5 +1,6 @@
 // Annulus k-means: Hamerly's bounds, with a search that only looks at the centroids whose
 // norm exceeds the point's norm minus a search radius, read from a list sorted by norm.
+#include <cmath>
 #include <cstdint>
 
 #include "algorithms/bound_driver.h"
@@ -18,10 +19,12 @@ struct annulus_search : no_search_tables {
   static std::vector<table_size> tables(std::size_t n, long long k, std::size_t d) {
     const long long rows = static_cast<long long>(n);
     const long long cols = static_cast<long long>(d);
-    // The norm-sorted centroids twice (rows and blocks of eight) and one point's distances.
+    // The norm-sorted centroids twice (rows and blocks of eight) and the squared distances
+    // of a batch of points.
     return {table_of<std::uint16_t>(rows), table_of<float>(rows), table_of<order_key>(k),
             table_of<float>(k), table_of<float>(1, cols), table_of<float>(k, cols),
-            table_of<float>(k + 7, cols), table_of<float>(k), table_of<std::size_t>(k)};
+            table_of<float>(k + 7, cols), table_of<float>(static_cast<long long>(search_batch), k + 7),
+            table_of<std::size_t>(k)};
   }
 
   explicit annulus_search(const bound_run& run)
@@ -51,42 +54,73 @@ struct annulus_search : no_search_tables {
   }
 
   // Any centroid closer to x than r = max(u, l) has a norm above |x| - r; the scan has no
-  // upper cut-off and visits every centroid after that point in the list.
-  int search(const bound_run& run, search_lane& lane, std::size_t i, int a, float& u, float& l) {
+  // upper cut-off and visits every centroid after that point in the list. The tails of a
+  // batch of points are contiguous in sorted_blocks_, so their squared distances come in one
+  // blocked pass from the first block any of them needs; a's own is computed there but
+  // neither used nor counted, and so are those before a point's own tail.
+  void search(const bound_run& run, search_lane& lane, std::size_t start, const std::uint32_t* look,
+              std::size_t count, int* labels, float* upper, float* lower) {
     // A single cluster has no second-closest centroid (index 1 names none).
-    if (run.k == 1) return a;
-    const float* x = run.points.row(i);
+    if (run.k == 1) return;
+    const std::size_t k = run.k, width = square_row_width(k);
+    float* squares = lane_squares(lane, k);
+    std::size_t from[search_batch];
+    for (std::size_t first = 0; first < count; first += search_batch) {
+      const std::size_t m = count - first < search_batch ? count - first : search_batch;
+      std::size_t lowest = k;
+      for (std::size_t p = 0; p < m; ++p) {
+        const std::size_t i = start + look[first + p];
+        from[p] = tail_of(run, lane, i, upper[i], lower[i]);
+        if (from[p] < lowest) lowest = from[p];
+      }
+      const std::size_t base = lowest / centroid_block_width;
+      gathered_squares(run.points.row(start), look + first, m, sorted_blocks_, base, width / centroid_block_width,
+                       squares, width);
+      for (std::size_t p = 0; p < m; ++p) {
+        const std::size_t i = start + look[first + p];
+        labels[i] = scan(run, lane, i, labels[i], from[p], squares + p * width, base * centroid_block_width,
+                         upper[i], lower[i]);
+      }
+    }
+  }
+
+ private:
+  // l made exact against b(i), and the first position of the list the search must visit.
+  std::size_t tail_of(const bound_run& run, search_lane& lane, std::size_t i, float u, float& l) const {
     // b(i) may be the own label (it starts at 1 for every point): the same distance is then
     // computed twice and counted twice.
-    l = distance(x, run.centroids.row(second_[i]), run.d);
+    l = distance(run.points.row(i), run.centroids.row(second_[i]), run.d);
     ++lane.count;
     const float r = u > l ? u : l;
     // Certified: both norms and r carry a distance's rounding; the cut is moved down by it.
     const float cut = run.slack.shrink(run.slack.shrink(point_norm_[i]) - run.slack.widen(r));
-    const std::size_t from = first_key_not_below(norms_.data(), norms_.data() + run.k, cut,
-                                                 static_cast<int>(run.k));
-    // The tail of the list is contiguous in sorted_blocks_, so its distances come in one
-    // sweep (same bits as distance()); a's own is computed there but neither used nor counted.
-    float* dist = lane.dist.data();
-    if (from < run.k) distances_from(x, sorted_blocks_, from, run.k, dist);
-    // Every centroid of the tail but a is visited and counted; only a distance below u or l
-    // can change anything, and u and l move only at such a one, so the others are skipped.
+    return first_key_not_below(norms_.data(), norms_.data() + run.k, cut, static_cast<int>(run.k));
+  }
+
+  // Every centroid of the tail but a is visited and counted; only a distance below u or l
+  // can change anything, and its square lies below the screen of u and l, which only falls
+  // as they do, so the others are passed over without a root. sq[p - base] is the square
+  // at position p of the list (base <= from).
+  int scan(const bound_run& run, search_lane& lane, std::size_t i, int a, std::size_t from, const float* sq,
+           std::size_t base, float& u, float& l) {
     const std::size_t own_position = position_[static_cast<std::size_t>(a)];
     lane.count += run.k - from - (own_position >= from ? 1 : 0);
     int best = a;
-    for (std::size_t p = next_below(dist, run.slack.tie_cut(u), l, 0, run.k - from) + from;
-         p < run.k;
-         p = next_below(dist, run.slack.tie_cut(u), l, p + 1 - from, run.k - from) + from) {
-      const int j = order_key_index(norms_[p]);
+    float screen = square_screen(u, l, run.slack);
+    const std::size_t end = run.k - base;
+    for (std::size_t q = next_square_below(sq, screen, from - base, end); q < end;
+         q = next_square_below(sq, screen, q + 1, end)) {
+      const int j = order_key_index(norms_[q + base]);
       if (j == a) continue;
-      const float dj = dist[p - from];
-      switch (offer_candidate(dj, j, best, run.slack, u, l)) {
+      switch (offer_candidate(std::sqrt(sq[q]), j, best, run.slack, u, l)) {
         case candidate::nearest:
           second_[i] = static_cast<std::uint16_t>(best);
           best = j;
+          screen = square_screen(u, l, run.slack);
           break;
         case candidate::second:
           second_[i] = static_cast<std::uint16_t>(j);
+          screen = square_screen(u, l, run.slack);
           break;
         case candidate::none:
           break;
@@ -95,7 +129,6 @@ struct annulus_search : no_search_tables {
     return best;
   }
 
- private:
   std::vector<std::uint16_t> second_;  // b(i): the cluster last found second closest
   std::vector<float> point_norm_;
   std::vector<order_key> norms_;       // (centroid norm, index), ascending

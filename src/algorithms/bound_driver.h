@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -53,6 +54,12 @@ constexpr long long no_cluster_limit = std::numeric_limits<int>::max();
 struct search_lane {
   distance_counter count = 0;
   std::vector<float> dist;
+  // Scratch of the batched searches (bounds.h): squared distances of a few points to every
+  // centroid, and candidate keys; sized by the search on first use.
+  std::vector<float> squares;
+  std::vector<std::uint64_t> keys;
+  // The share of the points made exact in the lane's last block that went on to a search.
+  float look_share = 0.0f;
 };
 
 // The tables every bound-based run holds, created once per call.

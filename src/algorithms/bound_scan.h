@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "engine/float_slack.h"
+#include "kernels/centroid_blocks.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -65,6 +66,42 @@ inline std::size_t next_below(const float* v, float u, float l, std::size_t from
   for (; j < k; ++j)
     if (v[j] < u || v[j] < l) return j;
   return k;
+}
+
+// A squared bound below which every squared distance whose root could change either bound of
+// a one-lower-bound search lies (root < tie_cut(u) or root < l): no root of a squared
+// distance at or above it is taken. Each part is 0 where its bound can take nothing (NaN or
+// not positive), as in squared_bound.
+inline float square_screen(float u, float l, const float_slack& slack) {
+  const float a = squared_bound(slack.tie_cut(u)), b = squared_bound(l);
+  return a > b ? a : b;
+}
+
+// The first j in [from, to) with sq[j] < bound (NaN never is); to when there is none.
+inline std::size_t next_square_below(const float* sq, float bound, std::size_t from, std::size_t to) {
+  std::size_t j = from;
+#if defined(__SSE2__)
+  const __m128 bb = _mm_set1_ps(bound);
+  for (; j + 4 <= to; j += 4) {
+    const int mask = _mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(sq + j), bb));
+    if (mask != 0) return j + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+  }
+#endif
+  for (; j < to; ++j)
+    if (sq[j] < bound) return j;
+  return to;
+}
+
+// How many of v[0 .. k) are <= r (NaN never is).
+inline std::size_t count_at_most(const float* v, float r, std::size_t k) {
+  std::size_t j = 0, n = 0;
+#if defined(__SSE2__)
+  const __m128 rr = _mm_set1_ps(r);
+  for (; j + 4 <= k; j += 4)
+    n += static_cast<std::size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(v + j), rr)))));
+#endif
+  for (; j < k; ++j) n += v[j] <= r ? 1 : 0;
+  return n;
 }
 
 }  // namespace quarvel

@@ -14,13 +14,20 @@
 #include "core/distance.h"
 #include "core/float_rows.h"
 #include "core/steps.h"
+#include "kernels/gathered_squares.h"
 
 namespace quarvel {
 
-// A search with no per-pair or per-iteration tables of its own.
+// A search with no per-pair or per-iteration tables of its own, and none of the fused pass
+// (single_bound::assign_block).
 struct no_search_tables {
+  static constexpr bool fuses = false;
   void pair(std::size_t, std::size_t, float, float) {}
   void prepare(const bound_run&) {}
+  std::size_t fused(const bound_run&, search_lane&, std::size_t, const std::uint32_t*, std::size_t,
+                    const float*, int*, float*, float*) {
+    return 0;
+  }
 };
 
 // What a candidate at distance delta does to the point's two bounds: strictly closer than the
@@ -57,6 +64,32 @@ inline candidate offer_candidate(float delta, int j, int best, const float_slack
   return candidate::none;
 }
 
+// Points whose bounds fail are searched together, this many at a time: their squared
+// distances to the centroids the search looks at come from one blocked pass, as in Lloyd's,
+// into rows of the lane's scratch (at most this many rows of k floats per thread).
+constexpr std::size_t search_batch = 8;
+
+inline float* lane_squares(search_lane& lane, std::size_t k) {
+  const std::size_t size = search_batch * square_row_width(k);
+  if (lane.squares.size() < size) lane.squares.resize(size);
+  return lane.squares.data();
+}
+
+// distance(x[p], c[p]) for P pairs, each summed on its own in ascending coordinate order as
+// distance() sums it; interleaved only so that no sum waits for another's additions.
+template <int P>
+inline void paired_distances(const float* const* x, const float* const* c, std::size_t d, float* out) {
+  float sum[P];
+  for (int p = 0; p < P; ++p) sum[p] = 0.0f;
+  for (std::size_t t = 0; t < d; ++t) {
+    for (int p = 0; p < P; ++p) {
+      const float diff = x[p][t] - c[p][t];
+      sum[p] += diff * diff;
+    }
+  }
+  for (int p = 0; p < P; ++p) out[p] = std::sqrt(sum[p]);
+}
+
 // One upper bound u(i) on the distance to the point's own centroid and one lower bound l(i)
 // on the distance to every other centroid. A point is left alone while max(l(i), s(a)) >= u(i);
 // else u(i) is made exact, and only if the test still fails does Search look further:
@@ -65,11 +98,14 @@ inline candidate offer_candidate(float delta, int j, int best, const float_slack
 //   static std::vector<table_size> tables(n, k, d);       what it will allocate
 //   explicit Search(const bound_run&);
 //   void pair(...); void prepare(const bound_run&);       (see bound_driver.h)
-//   int search(const bound_run&, search_lane&, std::size_t i, int a, float& u, float& l);
+//   void search(const bound_run&, search_lane&, std::size_t start, const std::uint32_t* look,
+//               std::size_t count, int* labels, float* upper, float* lower);
 //
-// search() gets the exact own distance in u and returns the new label, with u and l updated;
-// it counts its distances in the lane and writes nothing shared but tables of point i, so
-// points can be searched on several threads at once.
+// search() takes the points start + look[p], p < count, each with its exact own distance in
+// upper, and leaves each one's label, u and l as a search of that point alone would (the
+// searches of different points do not depend on one another); it counts its distances in
+// the lane and writes nothing shared but tables of those points, so blocks of points can be
+// searched on several threads at once.
 template <class Search>
 class single_bound {
  public:
@@ -168,8 +204,32 @@ class single_bound {
       tighten[n_tighten] = static_cast<std::uint32_t>(b);
       n_tighten += g >= run.slack.widen(u) ? 0 : 1;
     }
+    if (fuse(lane, run.k)) {
+      const std::size_t n_look = search_.fused(run, lane, start, tighten, n_tighten, floor, labels, upper, lower);
+      lane.look_share = n_tighten > 0 ? static_cast<float>(n_look) / static_cast<float>(n_tighten) : 0.0f;
+      return;
+    }
+    // The own distances four at a time, each with the bits of distance().
     std::size_t n_look = 0;
-    for (std::size_t p = 0; p < n_tighten; ++p) {
+    std::size_t p = 0;
+    for (; p + 4 <= n_tighten; p += 4) {
+      const float* x[4];
+      const float* c[4];
+      float u[4];
+      for (int q = 0; q < 4; ++q) {
+        const std::size_t i = start + tighten[p + q];
+        x[q] = run.points.row(i);
+        c[q] = run.centroids.row(static_cast<std::size_t>(labels[i]));
+      }
+      paired_distances<4>(x, c, run.d, u);
+      for (int q = 0; q < 4; ++q) {
+        const std::size_t b = tighten[p + q];
+        upper[start + b] = u[q];
+        look[n_look] = static_cast<std::uint32_t>(b);
+        n_look += floor[b] >= run.slack.widen(u[q]) ? 0 : 1;
+      }
+    }
+    for (; p < n_tighten; ++p) {
       const std::size_t b = tighten[p];
       const std::size_t i = start + b;
       const float u = distance(run.points.row(i), run.centroids.row(static_cast<std::size_t>(labels[i])), run.d);
@@ -178,10 +238,17 @@ class single_bound {
       n_look += floor[b] >= run.slack.widen(u) ? 0 : 1;
     }
     lane.count += n_tighten;
-    for (std::size_t p = 0; p < n_look; ++p) {
-      const std::size_t i = start + look[p];
-      labels[i] = search_.search(run, lane, i, labels[i], upper[i], lower[i]);
-    }
+    if (n_look > 0) search_.search(run, lane, start, look, n_look, labels, upper, lower);
+    lane.look_share = n_tighten > 0 ? static_cast<float>(n_look) / static_cast<float>(n_tighten) : 0.0f;
+  }
+
+  // When nearly every point made exact goes on to search every centroid, as when bounds
+  // prune little and k is small, measuring them all against every centroid at once costs
+  // less than their own distances one by one: a search that offers it (fused) then takes
+  // the points from the bound test, own distance and count as above included. The choice
+  // follows the lane's last block and changes no result.
+  bool fuse(const search_lane& lane, std::size_t k) const {
+    return Search::fuses && (1.0f - lane.look_share) * static_cast<float>(k) <= 4.0f * lane.look_share;
   }
 
   std::vector<float> upper_, lower_;

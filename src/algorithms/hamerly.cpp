@@ -1,5 +1,9 @@
 // Hamerly k-means: one upper and one lower bound per point. A point whose bounds fail even
 // after its upper bound is made exact is compared with every other centroid.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "algorithms/bound_driver.h"
 #include "algorithms/bound_scan.h"
 #include "algorithms/bounds.h"
@@ -12,29 +16,88 @@ struct hamerly_search : no_search_tables {
   static constexpr long long max_clusters = no_cluster_limit;
 
   static std::vector<table_size> tables(std::size_t, long long k, std::size_t) {
-    return {table_of<float>(k)};  // the distances of one point to every centroid
+    // The squared distances of a batch of points to every centroid.
+    return {table_of<float>(static_cast<long long>(search_batch), static_cast<long long>(square_row_width(static_cast<std::size_t>(k))))};
   }
 
   explicit hamerly_search(const bound_run&) {}
 
+  static constexpr bool fuses = true;
+
+  // The points start + tight[p] that failed the bound test (floor[tight[p]] the larger of
+  // l and s), measured against every centroid at once: u is made exact from the square of
+  // the own distance (the bits of distance()), counted as one, and only a point that still
+  // fails the test is searched as search() would. Returns how many were.
+  std::size_t fused(const bound_run& run, search_lane& lane, std::size_t start, const std::uint32_t* tight,
+                    std::size_t count, const float* floor, int* labels, float* upper, float* lower) {
+    const std::size_t k = run.k, width = square_row_width(k);
+    float* squares = lane_squares(lane, k);
+    std::size_t looked = 0;
+    for (std::size_t first = 0; first < count; first += search_batch) {
+      const std::size_t m = count - first < search_batch ? count - first : search_batch;
+      gathered_squares(run.points.row(start), tight + first, m, run.pair_blocks, 0, width / centroid_block_width,
+                       squares, width);
+      for (std::size_t p = 0; p < m; ++p) {
+        const std::size_t b = tight[first + p], i = start + b;
+        float* sq = squares + p * width;
+        const int a = labels[i];
+        const float u = std::sqrt(sq[static_cast<std::size_t>(a)]);
+        upper[i] = u;
+        if (floor[b] >= run.slack.widen(u)) continue;
+        ++looked;
+        labels[i] = scan(run, sq, a, upper[i], lower[i]);
+      }
+    }
+    lane.count += count + looked * (k - 1);
+    return looked;
+  }
+
   // Every other centroid in index order. l is not reset first: a point that stays keeps
   // the smaller of its old lower bound and the distances met. The pair pass has just
-  // loaded run.pair_blocks with the centroids in force, so the distances come from there
-  // in one sweep (same bits as distance()); the distance to a itself is computed and
+  // loaded run.pair_blocks with the centroids in force, so the squared distances of a batch
+  // of points come from there in one blocked pass; the distance to a itself is computed and
   // thrown away, which is why it is not counted.
-  int search(const bound_run& run, search_lane& lane, std::size_t i, int a, float& u, float& l) {
-    distances_from(run.points.row(i), run.pair_blocks, 0, run.k, lane.dist.data());
-    // Only a distance below u or l can change anything; u and l move only at such a one.
-    int best = a;
-    const float* dist = lane.dist.data();
-    // (Certified: a distance equal to u is looked at too, for Lloyd's tie rule.)
-    for (std::size_t j = next_below(dist, run.slack.tie_cut(u), l, 0, run.k); j < run.k;
-         j = next_below(dist, run.slack.tie_cut(u), l, j + 1, run.k)) {
-      if (static_cast<int>(j) == a) continue;
-      if (offer_candidate(dist[j], static_cast<int>(j), best, run.slack, u, l) == candidate::nearest)
-        best = static_cast<int>(j);
+  void search(const bound_run& run, search_lane& lane, std::size_t start, const std::uint32_t* look,
+              std::size_t count, int* labels, float* upper, float* lower) {
+    const std::size_t k = run.k, width = square_row_width(k);
+    float* squares = lane_squares(lane, k);
+    for (std::size_t first = 0; first < count; first += search_batch) {
+      const std::size_t m = count - first < search_batch ? count - first : search_batch;
+      gathered_squares(run.points.row(start), look + first, m, run.pair_blocks, 0, width / centroid_block_width,
+                       squares, width);
+      for (std::size_t p = 0; p < m; ++p) {
+        const std::size_t i = start + look[first + p];
+        labels[i] = scan(run, squares + p * width, labels[i], upper[i], lower[i]);
+      }
+      lane.count += m * (k - 1);
     }
-    lane.count += run.k - 1;
+  }
+
+ private:
+  // Only a distance below u or l can change anything (certified: a distance equal to u is
+  // looked at too, for Lloyd's tie rule), and its square lies below the screen of u and l,
+  // which only falls as they do; the others are passed over without a root.
+  // sq is a row of the batch; a's own square is made NaN, so that it never passes, and the
+  // scan runs over the whole row, whose lanes past k only end it.
+  static int scan(const bound_run& run, float* sq, int a, float& u, float& l) {
+    int best = a;
+    sq[static_cast<std::size_t>(a)] = std::numeric_limits<float>::quiet_NaN();
+    float screen = square_screen(u, l, run.slack);
+    const std::size_t width = square_row_width(run.k);
+    for (std::size_t j = next_square_below(sq, screen, 0, width); j < run.k;
+         j = next_square_below(sq, screen, j + 1, width)) {
+      switch (offer_candidate(std::sqrt(sq[j]), static_cast<int>(j), best, run.slack, u, l)) {
+        case candidate::nearest:
+          best = static_cast<int>(j);
+          screen = square_screen(u, l, run.slack);
+          break;
+        case candidate::second:
+          screen = square_screen(u, l, run.slack);
+          break;
+        case candidate::none:
+          break;
+      }
+    }
     return best;
   }
 };

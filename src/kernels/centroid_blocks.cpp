@@ -28,16 +28,16 @@ void centroid_blocks::load(const float_rows& centroids) {
 namespace {
 const block_kernels portable_kernels = {"portable", kernels::nearest_portable, kernels::distances_portable,
                                         kernels::gathered_portable, kernels::gathered_nearest_portable,
-                                        kernels::crossed_portable};
+                                        kernels::crossed_portable, kernels::squares_portable};
 #ifdef QUARVEL_SSE2_KERNEL
 const block_kernels sse2_kernels = {"sse2", kernels::nearest_sse2, kernels::distances_sse2,
                                     kernels::gathered_sse2, kernels::gathered_nearest_sse2,
-                                    kernels::crossed_sse2};
+                                    kernels::crossed_sse2, kernels::squares_sse2};
 #endif
 #ifdef QUARVEL_AVX2_KERNEL
 const block_kernels avx2_kernels = {"avx2", kernels::nearest_avx2, kernels::distances_avx2,
                                     kernels::gathered_avx2, kernels::gathered_nearest_avx2,
-                                    kernels::crossed_avx2};
+                                    kernels::crossed_avx2, kernels::squares_avx2};
 #endif
 #ifdef QUARVEL_AVX512_KERNEL
 const block_kernels avx512_kernels = {"avx512", kernels::nearest_avx512, kernels::distances_avx512,

@@ -101,6 +101,10 @@ struct block_kernels {
   // The bisector screen of core/bisector_blocks.h.
   void (*crossed)(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
                   const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
+  // gathered_squares (kernels/gathered_squares.h).
+  void (*squares)(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                  const float* blocks, std::size_t first, std::size_t last, float* out,
+                  std::size_t stride);
 };
 const block_kernels* find_block_kernels(const char* name);  // nullptr when not available here
 const block_kernels& fastest_block_kernels();

@@ -47,6 +47,7 @@ struct lanes {
 
 #include "kernels/nearest_kernel.inc"
 #include "kernels/bisector_kernel.inc"
+#include "kernels/squares_kernel.inc"
 
 }  // namespace
 
@@ -70,6 +71,10 @@ __attribute__((target("avx2"))) void gathered_avx2(const float* points, const st
 __attribute__((target("avx2"))) void gathered_nearest_avx2(const float* points, const std::uint32_t* index, std::size_t n,
                       std::size_t d, const float* blocks, std::size_t to, int* chosen) {
   gathered_nearest_all(points, index, n, d, blocks, to, chosen);
+}
+__attribute__((target("avx2"))) void squares_avx2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                      const float* blocks, std::size_t first, std::size_t last, float* out, std::size_t stride) {
+  gathered_squares_all(points, index, n, d, blocks, first, last, out, stride);
 }
 __attribute__((target("avx2"))) void crossed_avx2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {

@@ -29,6 +29,8 @@ void gathered_portable(const float* points, const std::uint32_t* index, std::siz
                       const float* blocks, std::size_t to, float* out);
 void gathered_nearest_portable(const float* points, const std::uint32_t* index, std::size_t n,
                       std::size_t d, const float* blocks, std::size_t to, int* chosen);
+void squares_portable(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                      const float* blocks, std::size_t first, std::size_t last, float* out, std::size_t stride);
 void crossed_portable(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 #ifdef QUARVEL_SSE2_KERNEL
@@ -40,6 +42,8 @@ void gathered_sse2(const float* points, const std::uint32_t* index, std::size_t 
                       const float* blocks, std::size_t to, float* out);
 void gathered_nearest_sse2(const float* points, const std::uint32_t* index, std::size_t n,
                       std::size_t d, const float* blocks, std::size_t to, int* chosen);
+void squares_sse2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                      const float* blocks, std::size_t first, std::size_t last, float* out, std::size_t stride);
 void crossed_sse2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 #endif
@@ -52,6 +56,8 @@ void gathered_avx2(const float* points, const std::uint32_t* index, std::size_t 
                       const float* blocks, std::size_t to, float* out);
 void gathered_nearest_avx2(const float* points, const std::uint32_t* index, std::size_t n,
                       std::size_t d, const float* blocks, std::size_t to, int* chosen);
+void squares_avx2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                      const float* blocks, std::size_t first, std::size_t last, float* out, std::size_t stride);
 void crossed_avx2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 bool have_avx2();

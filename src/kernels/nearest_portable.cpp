@@ -81,6 +81,7 @@ struct lanes {
 
 #include "kernels/nearest_kernel.inc"
 #include "kernels/bisector_kernel.inc"
+#include "kernels/squares_kernel.inc"
 
 }  // namespace
 
@@ -103,6 +104,10 @@ void gathered_portable(const float* points, const std::uint32_t* index, std::siz
 void gathered_nearest_portable(const float* points, const std::uint32_t* index, std::size_t n,
                       std::size_t d, const float* blocks, std::size_t to, int* chosen) {
   gathered_nearest_all(points, index, n, d, blocks, to, chosen);
+}
+void squares_portable(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                      const float* blocks, std::size_t first, std::size_t last, float* out, std::size_t stride) {
+  gathered_squares_all(points, index, n, d, blocks, first, last, out, stride);
 }
 void crossed_portable(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {

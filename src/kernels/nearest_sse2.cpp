@@ -51,6 +51,7 @@ struct lanes {
 
 #include "kernels/nearest_kernel.inc"
 #include "kernels/bisector_kernel.inc"
+#include "kernels/squares_kernel.inc"
 
 }  // namespace
 
@@ -73,6 +74,10 @@ void gathered_sse2(const float* points, const std::uint32_t* index, std::size_t 
 void gathered_nearest_sse2(const float* points, const std::uint32_t* index, std::size_t n,
                       std::size_t d, const float* blocks, std::size_t to, int* chosen) {
   gathered_nearest_all(points, index, n, d, blocks, to, chosen);
+}
+void squares_sse2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                      const float* blocks, std::size_t first, std::size_t last, float* out, std::size_t stride) {
+  gathered_squares_all(points, index, n, d, blocks, first, last, out, stride);
 }
 void crossed_sse2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {

@@ -37,6 +37,8 @@ SEXP quarvel_test_pair_distances(SEXP centroids);
 // Distances and nearest choices of points taken by index against chosen centroid rows
 // (gathered_entries.cpp).
 SEXP quarvel_test_gathered_kernels(SEXP points, SEXP centroids, SEXP index, SEXP order, SEXP to);
+// Squared distances of points taken by index to a run of centroid blocks (squares_entries.cpp).
+SEXP quarvel_test_gathered_squares(SEXP points, SEXP centroids, SEXP index, SEXP first, SEXP last);
 // The sorted (value, index) keys of the Exponion lists against keyed_less.
 SEXP quarvel_test_order_keys(SEXP values, SEXP start, SEXP cuts);
 // The bisector screen of the tolva pass from the scalar filters and from every kernel set
@@ -66,6 +68,7 @@ SEXP quarvel_test_crossed_kernels(SEXP points, SEXP limits, SEXP midpoints, SEXP
   X(quarvel_test_squared_bound, 1)          \
   X(quarvel_test_pair_distances, 1)         \
   X(quarvel_test_gathered_kernels, 5)       \
+  X(quarvel_test_gathered_squares, 5)       \
   X(quarvel_test_order_keys, 3)           \
   X(quarvel_test_crossed_kernels, 6)
 
