@@ -49,7 +49,7 @@ extern "C" SEXP quarvel_test_gathered_squares(SEXP points_sexp, SEXP centroids_s
   Rcpp::List out;
   out["reference"] = result(sq);
   const centroid_blocks blocks(centroids);
-  for (const char* name : {"portable", "sse2", "avx2"}) {
+  for (const char* name : {"portable", "sse2", "avx2", "avx512"}) {
     const block_kernels* kernels = find_block_kernels(name);
     if (!kernels) continue;
     std::fill(sq.begin(), sq.end(), -1.0f);
