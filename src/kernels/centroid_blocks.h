@@ -98,8 +98,8 @@ struct block_kernels {
   void (*gathered_nearest)(const float* points, const std::uint32_t* index, std::size_t n,
                            std::size_t d, const float* blocks, std::size_t to, int* chosen);
   // The bisector screen of core/bisector_blocks.h.
-  void (*crossed)(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
-                  const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
+  void (*crossed)(const float* const* x, const float* reach, const float* cut, std::size_t npoints,
+                  std::size_t d, const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 };
 const block_kernels* find_block_kernels(const char* name);  // nullptr when not available here
 const block_kernels& fastest_block_kernels();

@@ -71,9 +71,9 @@ __attribute__((target("avx2"))) void gathered_nearest_avx2(const float* points, 
                       std::size_t d, const float* blocks, std::size_t to, int* chosen) {
   gathered_nearest_all(points, index, n, d, blocks, to, chosen);
 }
-__attribute__((target("avx2"))) void crossed_avx2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+__attribute__((target("avx2"))) void crossed_avx2(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {
-  crossed_all(x, reach, npoints, d, blocks, nblocks, masks, dists);
+  crossed_all(x, reach, cut, npoints, d, blocks, nblocks, masks, dists);
 }
 bool have_avx2() {
   __builtin_cpu_init();

@@ -25,7 +25,7 @@ void gathered_portable(const float* points, const std::uint32_t* index, std::siz
                       const float* blocks, std::size_t to, float* out);
 void gathered_nearest_portable(const float* points, const std::uint32_t* index, std::size_t n,
                       std::size_t d, const float* blocks, std::size_t to, int* chosen);
-void crossed_portable(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+void crossed_portable(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 #ifdef QUARVEL_SSE2_KERNEL
 void nearest_sse2(const float* points, std::size_t n, std::size_t d, const float* blocks,
@@ -36,7 +36,7 @@ void gathered_sse2(const float* points, const std::uint32_t* index, std::size_t 
                       const float* blocks, std::size_t to, float* out);
 void gathered_nearest_sse2(const float* points, const std::uint32_t* index, std::size_t n,
                       std::size_t d, const float* blocks, std::size_t to, int* chosen);
-void crossed_sse2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+void crossed_sse2(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 #endif
 #ifdef QUARVEL_AVX2_KERNEL
@@ -48,7 +48,7 @@ void gathered_avx2(const float* points, const std::uint32_t* index, std::size_t 
                       const float* blocks, std::size_t to, float* out);
 void gathered_nearest_avx2(const float* points, const std::uint32_t* index, std::size_t n,
                       std::size_t d, const float* blocks, std::size_t to, int* chosen);
-void crossed_avx2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+void crossed_avx2(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 bool have_avx2();
 #endif

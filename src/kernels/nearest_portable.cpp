@@ -104,9 +104,9 @@ void gathered_nearest_portable(const float* points, const std::uint32_t* index, 
                       std::size_t d, const float* blocks, std::size_t to, int* chosen) {
   gathered_nearest_all(points, index, n, d, blocks, to, chosen);
 }
-void crossed_portable(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+void crossed_portable(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {
-  crossed_all(x, reach, npoints, d, blocks, nblocks, masks, dists);
+  crossed_all(x, reach, cut, npoints, d, blocks, nblocks, masks, dists);
 }
 }  // namespace kernels
 }  // namespace quarvel
