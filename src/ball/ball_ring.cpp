@@ -1,6 +1,5 @@
 #include "ball/ball_ring.h"
 
-#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -22,30 +21,6 @@ ball_run start_run(const point_matrix& points, int k, const std::string& init,
   return ball_run(points, std::move(seeds), when);
 }
 
-// Lloyd's choice for the q points of a ring among the first cols neighbour columns of
-// cluster i: the nearest by float distance, an exact tie going to the lowest cluster index
-// (the columns are in neighbour order, so the kernel's first-column rule would not do).
-// The distances come a chunk of points at a time, so the buffer stays small.
-void lowest_index_nearest(const ball_run& run, std::uint32_t i, const std::uint32_t* ring,
-                          std::uint32_t q, std::uint32_t cols, std::vector<float>& dists,
-                          int* choice) {
-  const std::uint32_t chunk = 256;
-  const std::vector<std::uint32_t>& ids = run.cluster_neighbors[i];
-  if (dists.size() < static_cast<std::size_t>(chunk) * cols) dists.resize(static_cast<std::size_t>(chunk) * cols);
-  for (std::uint32_t from = 0; from < q; from += chunk) {
-    const std::uint32_t count = std::min(chunk, q - from);
-    gathered_distances(run.point_rows.data(), ring + from, count, run.neighbor_blocks, cols,
-                       dists.data());
-    for (std::uint32_t p = 0; p < count; ++p) {
-      const float* row = dists.data() + static_cast<std::size_t>(p) * cols;
-      std::uint32_t best = 0;
-      for (std::uint32_t c = 1; c < cols; ++c)
-        if (row[c] < row[best] || (row[c] == row[best] && ids[c] < ids[best])) best = c;
-      choice[from + p] = static_cast<int>(best);
-    }
-  }
-}
-
 output_data ring_iterations(ball_run& run, bool print, double tol, int max_iter) {
   run.distance_count = static_cast<distance_counter>(run.n) * run.k;
 
@@ -55,7 +30,6 @@ output_data ring_iterations(ball_run& run, bool print, double tol, int max_iter)
   std::vector<int> ring_choice(run.n);
   std::vector<float> breaks;
   std::vector<int> piece_ring;
-  std::vector<float> ring_dists;
   ring_bounds.reserve(run.k);
   breaks.reserve(run.k);
   piece_ring.reserve(run.k + 1);
@@ -95,13 +69,11 @@ output_data ring_iterations(ball_run& run, bool print, double tol, int max_iter)
       const std::uint32_t q = static_cast<std::uint32_t>(ring.size());
       if (q == 0) continue;
       const std::uint32_t cols = static_cast<std::uint32_t>(j) + 2;
-      if (slack.certified) {
-        lowest_index_nearest(run, i, ring.data(), q, cols, ring_dists, ring_choice.data());
-      } else {
-        // Column 0 is the cluster's own centroid, so a tie keeps the point where it is.
-        gathered_nearest(run.point_rows.data(), ring.data(), q, run.neighbor_blocks, cols,
-                         ring_choice.data());
-      }
+      // Column 0 is the cluster's own centroid, so as defined a tie keeps the point where it
+      // is; certified, it goes to the lowest cluster index, as in Lloyd's scan.
+      gathered_nearest(run.point_rows.data(), ring.data(), q, run.neighbor_blocks, cols,
+                       ring_choice.data(),
+                       slack.certified ? run.cluster_neighbors[i].data() : nullptr);
       run.distance_count += cols * q;
       for (std::uint32_t p = 0; p < q; ++p) {
         const std::uint32_t target = run.cluster_neighbors[i][static_cast<std::size_t>(ring_choice[p])];

@@ -68,8 +68,9 @@ __attribute__((target("avx2"))) void gathered_avx2(const float* points, const st
   gathered_distances_all(points, index, n, d, blocks, to, out);
 }
 __attribute__((target("avx2"))) void gathered_nearest_avx2(const float* points, const std::uint32_t* index, std::size_t n,
-                      std::size_t d, const float* blocks, std::size_t to, int* chosen) {
-  gathered_nearest_all(points, index, n, d, blocks, to, chosen);
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen,
+                      const std::uint32_t* ids) {
+  gathered_nearest_all(points, index, n, d, blocks, to, chosen, ids);
 }
 __attribute__((target("avx2"))) void crossed_avx2(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {

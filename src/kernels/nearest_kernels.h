@@ -24,7 +24,8 @@ void distances_portable(const float* x, std::size_t d, const float* blocks, std:
 void gathered_portable(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
                       const float* blocks, std::size_t to, float* out);
 void gathered_nearest_portable(const float* points, const std::uint32_t* index, std::size_t n,
-                      std::size_t d, const float* blocks, std::size_t to, int* chosen);
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen,
+                      const std::uint32_t* ids);
 void crossed_portable(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 #ifdef QUARVEL_SSE2_KERNEL
@@ -35,7 +36,8 @@ void distances_sse2(const float* x, std::size_t d, const float* blocks, std::siz
 void gathered_sse2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
                       const float* blocks, std::size_t to, float* out);
 void gathered_nearest_sse2(const float* points, const std::uint32_t* index, std::size_t n,
-                      std::size_t d, const float* blocks, std::size_t to, int* chosen);
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen,
+                      const std::uint32_t* ids);
 void crossed_sse2(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 #endif
@@ -47,7 +49,8 @@ void distances_avx2(const float* x, std::size_t d, const float* blocks, std::siz
 void gathered_avx2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
                       const float* blocks, std::size_t to, float* out);
 void gathered_nearest_avx2(const float* points, const std::uint32_t* index, std::size_t n,
-                      std::size_t d, const float* blocks, std::size_t to, int* chosen);
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen,
+                      const std::uint32_t* ids);
 void crossed_avx2(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 bool have_avx2();

@@ -101,8 +101,9 @@ void gathered_portable(const float* points, const std::uint32_t* index, std::siz
   gathered_distances_all(points, index, n, d, blocks, to, out);
 }
 void gathered_nearest_portable(const float* points, const std::uint32_t* index, std::size_t n,
-                      std::size_t d, const float* blocks, std::size_t to, int* chosen) {
-  gathered_nearest_all(points, index, n, d, blocks, to, chosen);
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen,
+                      const std::uint32_t* ids) {
+  gathered_nearest_all(points, index, n, d, blocks, to, chosen, ids);
 }
 void crossed_portable(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {

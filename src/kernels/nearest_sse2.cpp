@@ -71,8 +71,9 @@ void gathered_sse2(const float* points, const std::uint32_t* index, std::size_t 
   gathered_distances_all(points, index, n, d, blocks, to, out);
 }
 void gathered_nearest_sse2(const float* points, const std::uint32_t* index, std::size_t n,
-                      std::size_t d, const float* blocks, std::size_t to, int* chosen) {
-  gathered_nearest_all(points, index, n, d, blocks, to, chosen);
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen,
+                      const std::uint32_t* ids) {
+  gathered_nearest_all(points, index, n, d, blocks, to, chosen, ids);
 }
 void crossed_sse2(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {
