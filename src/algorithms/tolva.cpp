@@ -432,11 +432,15 @@ run_result run_tolva(const char*, const point_view& view, const float_rows& seed
       out.converged = true;
       break;
     }
-    // The radii read here are those of the previous pass (or of the first assignment).
-    // Certified: widened, so that rounding cannot leave out a neighbour Lloyd would reach.
+    // The radii read here are those of the previous pass (or of the first assignment), about
+    // the centroids before this update. Certified: widened for rounding and grown by the
+    // centroid's own move, so that they bound the members' distances to the new centroid
+    // (a large move, as from the rounded means of huge clusters far from the origin, would
+    // otherwise leave out a neighbour Lloyd reaches).
     const float_slack slack = float_slack::for_width(d, options.certified);
     if (slack.certified)
-      for (int c = 0; c < k; ++c) t.stats(static_cast<std::size_t>(c), 1) = slack.widen(t.stats(static_cast<std::size_t>(c), 1));
+      for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c)
+        t.stats(c, 1) = slack.carry_up(slack.widen(t.stats(c, 1)) + slack.movement(t.shift[c]));
     find_neighbors<float, int>(t.new_centroids, t.neighbors.half_dist,
                                t.neighbors.nearest_half_dist, t.stats, t.neighbors.neighbor_lists,
                                t.neighbors.midpoints, t.neighbors.bisector_dirs, distance_count,

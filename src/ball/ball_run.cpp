@@ -35,7 +35,10 @@ void ball_run::require_point_rows() const {
 }
 
 std::size_t ball_run::open_cluster(std::uint32_t i, bool sorted) {
-  collect_neighbors(radii, center_dists, i, k, cluster_neighbors[i], sorted, neighbors, seen_);
+  // Certified: a centroid on top of this one with a lower index takes every member (each is a
+  // tie, which Lloyd gives to the lower index), so it stays a neighbour.
+  collect_neighbors(radii, center_dists, i, k, cluster_neighbors[i], sorted, neighbors, seen_,
+                    options != nullptr && options->certified);
   const std::size_t m = neighbors.size();
   // All members on the centroid (or none): nothing can be closer to another centroid, and
   // the old neighbour list is kept as it is.
