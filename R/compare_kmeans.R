@@ -12,8 +12,7 @@
 #' for the fraction and partition columns, is always run, first. With the
 #' default \code{tol = 0} every run goes on until no centroid moves. With
 #' \code{certified = TRUE} (the default) every algorithm follows Lloyd's
-#' path exactly (Ball k-means except at an exact float tie, where it keeps
-#' the point in its cluster), so \code{same_as_lloyd} is \code{TRUE} and the
+#' path exactly, so \code{same_as_lloyd} is \code{TRUE} and the
 #' iterations and centres agree to the bit; the distance counts then include
 #' the few extra evaluations made near ties (see \code{\link{qkmeans}}).
 #' With \code{certified = FALSE} the algorithms run as defined and can part

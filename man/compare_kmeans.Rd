@@ -62,9 +62,7 @@ otherwise part the accelerated algorithms from Lloyd's path near ties
 two centres). In certified mode their bounds leave room for that
 rounding, a tie goes to the lower-numbered centre as in Lloyd's scan,
 and means are summed in row order; the few extra distances evaluated
-near ties are included in \code{distance_calculations}. Ball k-means
-is not yet certified at an exact tie of two float distances, where it
-keeps the point in its cluster. \code{FALSE}
+near ties are included in \code{distance_calculations}. \code{FALSE}
 runs each algorithm as the low-level \code{cpp_*_kmeans()} functions
 define it.}
 
@@ -106,8 +104,7 @@ algorithm reads them from the same file. Lloyd's algorithm, the reference
 for the fraction and partition columns, is always run, first. With the
 default \code{tol = 0} every run goes on until no centroid moves. With
 \code{certified = TRUE} (the default) every algorithm follows Lloyd's
-path exactly (Ball k-means except at an exact float tie, where it keeps
-the point in its cluster), so \code{same_as_lloyd} is \code{TRUE} and the
+path exactly, so \code{same_as_lloyd} is \code{TRUE} and the
 iterations and centres agree to the bit; the distance counts then include
 the few extra evaluations made near ties (see \code{\link{qkmeans}}).
 With \code{certified = FALSE} the algorithms run as defined and can part

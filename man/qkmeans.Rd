@@ -74,9 +74,7 @@ otherwise part the accelerated algorithms from Lloyd's path near ties
 two centres). In certified mode their bounds leave room for that
 rounding, a tie goes to the lower-numbered centre as in Lloyd's scan,
 and means are summed in row order; the few extra distances evaluated
-near ties are included in \code{distance_calculations}. Ball k-means
-is not yet certified at an exact tie of two float distances, where it
-keeps the point in its cluster. \code{FALSE}
+near ties are included in \code{distance_calculations}. \code{FALSE}
 runs each algorithm as the low-level \code{cpp_*_kmeans()} functions
 define it.}
 

@@ -59,14 +59,14 @@ inline float bisector_side(const float* x, const float* mid, const float* dir, s
 }
 
 // Point i measured at d_l from neighbour l: counted, l's radius widened, and the point moved
-// to l when l is strictly the nearest so far. A radius bounds every distance computed to the
-// centroid, members or not.
+// to l when l is strictly the nearest so far (certified: or as near with a lower index). A
+// radius bounds every distance computed to the centroid, members or not.
 inline void take_measured(float d_l, int l, std::size_t i, float& best, labels_t& labels,
-                          float_rows& stats, distance_counter& count) {
+                          float_rows& stats, distance_counter& count, const float_slack& slack) {
   const std::size_t ul = static_cast<std::size_t>(l);
   ++count;
   if (d_l > stats(ul, 1)) stats(ul, 1) = d_l;
-  if (best > d_l) {
+  if (slack.takes(d_l, l, best, labels[i])) {
     best = d_l;
     stats(static_cast<std::size_t>(labels[i]), 0) -= 1.0f;
     labels[i] = l;
@@ -93,7 +93,7 @@ void pass_in_index_order(const float_rows& points, const float_rows& centroids, 
       const std::size_t ul = static_cast<std::size_t>(l);
       if (!(d_a > t.half_dist(a, ul))) continue;
       if (!(bisector_side(x, t.midpoints.at(a, ul), t.bisector_dirs.at(a, ul), d) > 0.0f)) continue;
-      take_measured(distance(x, centroids.row(ul), d), l, i, best, labels, stats, count);
+      take_measured(distance(x, centroids.row(ul), d), l, i, best, labels, stats, count, float_slack());
     }
   }
 }
@@ -184,50 +184,107 @@ inline void prefetch_row(const float* row, std::size_t d) {
 #endif
 }
 
+// What the certified side test needs of a cluster's neighbours, as exact upper bounds: the
+// largest |c_a - mid|, |dir| and |mid| over its lanes (zero without neighbours). Squares are
+// gathered while the lanes load, and rooted once.
+struct side_norms {
+  double to_mid = 0, dir = 0, mid = 0;
+  // The room of certified_cut as c2 D^2 + c1 D + c0 in D = |x - c_a|, with the factors of
+  // every term rounded up.
+  float c2 = 0, c1 = 0, c0 = 0;
+  void root(const float_slack& slack) {
+    // The double roundings are far below the one part in 2^20 added here.
+    to_mid = std::sqrt(to_mid) * (1 + 0x1p-20);
+    dir = std::sqrt(dir) * (1 + 0x1p-20);
+    mid = std::sqrt(mid) * (1 + 0x1p-20);
+    const double rho = slack.rho, up = 1 + 0x1p-18;
+    c2 = static_cast<float>(2 * rho * up);
+    c1 = static_cast<float>((2 * rho * dir + 0x1p-22 * mid) * up);
+    c0 = static_cast<float>((2 * rho * to_mid * dir + 0x1p-22 * mid * (to_mid + dir) +
+                             static_cast<double>(slack.tau)) * up);
+  }
+};
+
+inline double square_norm(const float* v, std::size_t d, const float* minus = nullptr) {
+  double sum = 0;
+  for (std::size_t m = 0; m < d; ++m) {
+    const double e = minus ? static_cast<double>(v[m]) - minus[m] : v[m];
+    sum += e * e;
+  }
+  return sum;
+}
+
 // Cluster a's neighbours, in list order, into the lanes of s.blocks; returns the number of
-// blocks. Lanes past the last neighbour get a NaN limit and never pass.
+// blocks. Lanes past the last neighbour get a NaN limit and never pass. With norms, also
+// their side_norms.
 std::size_t load_neighbor_blocks(std::size_t a, const float_rows& centroids, const tolva_tables& t,
-                                 tolva_pass_scratch& s) {
+                                 tolva_pass_scratch& s, side_norms* norms, const float_slack& slack) {
   const std::size_t d = centroids.cols();
   std::size_t lane = 0;
+  if (norms) *norms = side_norms();
   for (int l : t.neighbor_lists[a]) {
     if (l == no_neighbor_marker) continue;
     if (lane == s.lane_cluster.size())
       throw std::logic_error("tolva: a neighbour list is longer than k - 1");
     const std::size_t ul = static_cast<std::size_t>(l);
-    set_bisector_lane(s.blocks.data(), d, lane, t.half_dist(a, ul), t.midpoints.at(a, ul),
-                      t.bisector_dirs.at(a, ul), centroids.row(ul));
+    const float* mid = t.midpoints.at(a, ul);
+    const float* dir = t.bisector_dirs.at(a, ul);
+    set_bisector_lane(s.blocks.data(), d, lane, t.half_dist(a, ul), mid, dir, centroids.row(ul));
     s.lane_cluster[lane++] = l;
+    if (norms) {
+      norms->to_mid = std::max(norms->to_mid, square_norm(mid, d, centroids.row(a)));
+      norms->dir = std::max(norms->dir, square_norm(dir, d));
+      norms->mid = std::max(norms->mid, square_norm(mid, d));
+    }
   }
+  if (norms) norms->root(slack);
   return close_bisector_blocks(s.blocks.data(), d, lane);
+}
+
+// The certified cut of the side test for a point of cluster a at float distance d_a: minus an
+// upper bound, over the cluster's lanes, of the room pass_certified leaves,
+//   2 rho (sum|x - mid||dir| + D_a^2) + 2^-22 sum|mid|(|x - mid| + |dir|) + tau.
+// Its sums are bounded by Cauchy-Schwarz, by |x - mid| |dir| and |mid| (|x - mid| + |dir|),
+// with |x - mid| <= D_a + |c_a - mid| and D_a <= d_a (1 + rho) <= the float d_a (1 + 2 rho).
+// Every term is positive and each factor was rounded up by 2^-18, more than the five float
+// roundings here can take off.
+inline float certified_cut(float d_a, const side_norms& n, const float_slack& slack) {
+  const float da = d_a * slack.move_k;
+  return -((n.c2 * da + n.c1) * da + n.c0);
 }
 
 }  // namespace
 
 void tolva_pass(const float_rows& points, const float_rows& centroids, const tolva_tables& t,
                 labels_t& labels, float_rows& stats, distance_counter& count,
-                tolva_pass_scratch& s) {
+                tolva_pass_scratch& s, const float_slack& slack) {
   const std::size_t n = points.rows(), k = centroids.rows(), d = centroids.cols();
   const std::size_t w = centroid_block_width;
   for (std::size_t c = 0; c < k; ++c) stats(c, 1) = 0.0f;
   if (!counts_stay_exact(stats, n)) {
-    pass_in_index_order(points, centroids, t, labels, stats, count);
+    if (slack.certified)
+      pass_certified(points, centroids, t, labels, stats, count, slack);
+    else
+      pass_in_index_order(points, centroids, t, labels, stats, count);
     return;
   }
+  // Certified: the limit test sees the widened own distance and the side test a cut below 0
+  // (certified_cut); as defined both see d_a and 0, with the kernel's bits.
+  side_norms norms;
   // Points beyond their half-gap wait in a tile until bisector_tile of them can be screened
   // together.
   const float* tile_x[bisector_tile];
-  float tile_reach[bisector_tile];
+  float tile_reach[bisector_tile], tile_cut[bisector_tile], tile_own[bisector_tile];
   std::size_t tile_point[bisector_tile];
   std::size_t waiting = 0, nblocks = 0;
   auto screen_tile = [&]() {
-    crossed_bisectors(tile_x, tile_reach, waiting, d, s.blocks.data(), nblocks, s.masks.data(),
-                      s.dists.data());
+    crossed_bisectors(tile_x, tile_reach, tile_cut, waiting, d, s.blocks.data(), nblocks,
+                      s.masks.data(), s.dists.data());
     for (std::size_t p = 0; p < waiting; ++p) {
       const std::size_t i = tile_point[p];
       const unsigned* masks = s.masks.data() + p * nblocks;
       const float* dists = s.dists.data() + p * nblocks * w;
-      float best = tile_reach[p];
+      float best = tile_own[p];
       // Every filter was settled from d_a and cluster a's tables, as in the walk of
       // pass_in_index_order; the moves follow in list order.
       for (std::size_t b = 0; b < nblocks; ++b) {
@@ -236,7 +293,7 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
         for (std::size_t lane = 0; lane < w; ++lane) {
           if (!((mask >> lane) & 1u)) continue;
           take_measured(dists[b * w + lane], s.lane_cluster[b * w + lane], i, best, labels, stats,
-                        count);
+                        count, slack);
         }
       }
     }
@@ -286,13 +343,16 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
           const float d_a = own[p];
           ++count;
           if (d_a > stats(a, 1)) stats(a, 1) = d_a;
-          if (d_a <= gap) continue;
+          const float reach = slack.widen(d_a);
+          if (reach <= gap) continue;
           if (!loaded) {
-            nblocks = load_neighbor_blocks(a, centroids, t, s);
+            nblocks = load_neighbor_blocks(a, centroids, t, s, slack.certified ? &norms : nullptr, slack);
             loaded = true;
           }
           tile_x[waiting] = xs[p];
-          tile_reach[waiting] = d_a;
+          tile_reach[waiting] = reach;
+          tile_own[waiting] = d_a;
+          tile_cut[waiting] = slack.certified ? certified_cut(d_a, norms, slack) : 0.0f;
           tile_point[waiting] = static_cast<std::size_t>(s.order[idx + p]);
           if (++waiting == bisector_tile) screen_tile();
         }
@@ -372,19 +432,21 @@ run_result run_tolva(const char*, const point_view& view, const float_rows& seed
       out.converged = true;
       break;
     }
-    // The radii read here are those of the previous pass (or of the first assignment).
-    // Certified: widened, so that rounding cannot leave out a neighbour Lloyd would reach.
+    // The radii read here are those of the previous pass (or of the first assignment), about
+    // the centroids before this update. Certified: widened for rounding and grown by the
+    // centroid's own move, so that they bound the members' distances to the new centroid
+    // (a large move, as from the rounded means of huge clusters far from the origin, would
+    // otherwise leave out a neighbour Lloyd reaches).
     const float_slack slack = float_slack::for_width(d, options.certified);
     if (slack.certified)
-      for (int c = 0; c < k; ++c) t.stats(static_cast<std::size_t>(c), 1) = slack.widen(t.stats(static_cast<std::size_t>(c), 1));
+      for (std::size_t c = 0; c < static_cast<std::size_t>(k); ++c)
+        t.stats(c, 1) = slack.carry_up(slack.widen(t.stats(c, 1)) + slack.movement(t.shift[c]));
     find_neighbors<float, int>(t.new_centroids, t.neighbors.half_dist,
                                t.neighbors.nearest_half_dist, t.stats, t.neighbors.neighbor_lists,
                                t.neighbors.midpoints, t.neighbors.bisector_dirs, distance_count,
                                t.neighbors.pair_blocks);
-    if (slack.certified)
-      pass_certified(points, t.new_centroids, t.neighbors, t.labels, t.stats, distance_count, slack);
-    else
-      tolva_pass(points, t.new_centroids, t.neighbors, t.labels, t.stats, distance_count, t.pass);
+    tolva_pass(points, t.new_centroids, t.neighbors, t.labels, t.stats, distance_count, t.pass,
+               slack);
     t.centroids = t.new_centroids;
     if (iteration == max_iter) break;
     if (!options.proceed(iteration, rms, distance_count)) {

@@ -69,9 +69,11 @@ output_data ring_iterations(ball_run& run, bool print, double tol, int max_iter)
       const std::uint32_t q = static_cast<std::uint32_t>(ring.size());
       if (q == 0) continue;
       const std::uint32_t cols = static_cast<std::uint32_t>(j) + 2;
-      // Column 0 is the cluster's own centroid, so a tie keeps the point where it is.
+      // Column 0 is the cluster's own centroid, so as defined a tie keeps the point where it
+      // is; certified, it goes to the lowest cluster index, as in Lloyd's scan.
       gathered_nearest(run.point_rows.data(), ring.data(), q, run.neighbor_blocks, cols,
-                       ring_choice.data());
+                       ring_choice.data(),
+                       slack.certified ? run.cluster_neighbors[i].data() : nullptr);
       run.distance_count += cols * q;
       for (std::uint32_t p = 0; p < q; ++p) {
         const std::uint32_t target = run.cluster_neighbors[i][static_cast<std::size_t>(ring_choice[p])];

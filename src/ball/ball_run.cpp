@@ -35,7 +35,10 @@ void ball_run::require_point_rows() const {
 }
 
 std::size_t ball_run::open_cluster(std::uint32_t i, bool sorted) {
-  collect_neighbors(radii, center_dists, i, k, cluster_neighbors[i], sorted, neighbors, seen_);
+  // Certified: a centroid on top of this one with a lower index takes every member (each is a
+  // tie, which Lloyd gives to the lower index), so it stays a neighbour.
+  collect_neighbors(radii, center_dists, i, k, cluster_neighbors[i], sorted, neighbors, seen_,
+                    options != nullptr && options->certified);
   const std::size_t m = neighbors.size();
   // All members on the centroid (or none): nothing can be closer to another centroid, and
   // the old neighbour list is kept as it is.
@@ -67,14 +70,22 @@ void ball_run::load_neighbor_blocks(std::uint32_t i, std::size_t m) {
 }
 
 void ball_run::move_point(std::uint32_t x, std::uint32_t i, std::uint32_t target) {
-  const std::uint32_t from = static_cast<std::uint32_t>(labels[x]);
   changed[i] = true;
   changed[target] = true;
-  std::vector<std::uint32_t>& old_list = members[from];
-  const auto at = std::find(old_list.begin(), old_list.end(), x);
-  if (at != old_list.end()) old_list.erase(at);
+  // The old list keeps x until drop_moved_members(): erasing it here would shift the rest of
+  // a large cluster's list at every move. A point moves at most once per pass (only from
+  // the snapshot of its own cluster), so no list holds it twice.
   members[target].push_back(x);
   labels[x] = static_cast<int>(target);
+}
+
+void ball_run::drop_moved_members() {
+  for (std::uint32_t c = 0; c < k; ++c) {
+    std::vector<std::uint32_t>& list = members[c];
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](std::uint32_t x) { return labels[x] != static_cast<int>(c); }),
+               list.end());
+  }
 }
 
 void ball_run::print_statistics(const char* header, std::clock_t start, std::clock_t end) const {

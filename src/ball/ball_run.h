@@ -46,6 +46,9 @@ class ball_run {
 
   // Moves point x, a member of the snapshot of processed cluster i, to cluster target.
   void move_point(std::uint32_t x, std::uint32_t i, std::uint32_t target);
+  // Takes the points that moved out of each list, keeping the order of the rest: the lists
+  // are then what erasing at each move would have left.
+  void drop_moved_members();
 
   // The six statistics lines, headed by the header line.
   void print_statistics(const char* header, std::clock_t start, std::clock_t end) const;
@@ -101,9 +104,16 @@ void ball_run::iterate(int max_iter, float tol, bool count_center_dists, Pass&& 
   const float_slack slack =
       float_slack::for_width(d, options != nullptr && options->certified);
   for (;;) {
-    // Certified: members in point order, so that each mean is Lloyd's sum.
+    drop_moved_members();
+    // Certified: members in point order, so that each mean is Lloyd's sum. A pass only erases
+    // (keeping the order) and appends, so only the appended tail needs sorting and merging.
     if (slack.certified)
-      for (std::vector<std::uint32_t>& list : members) std::sort(list.begin(), list.end());
+      for (std::vector<std::uint32_t>& list : members) {
+        const auto tail = std::is_sorted_until(list.begin(), list.end());
+        if (tail == list.end()) continue;
+        std::sort(tail, list.end());
+        std::inplace_merge(list.begin(), tail, list.end());
+      }
     snapshot = members;
     ++iteration;
     // `changed` still holds the previous pass's flags: only those clusters get new means and

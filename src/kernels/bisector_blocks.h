@@ -56,11 +56,13 @@ inline std::size_t close_bisector_blocks(float* blocks, std::size_t d, std::size
 constexpr std::size_t bisector_tile = 4;
 
 // For every point p < npoints and block b < nblocks, bit l of masks[p * nblocks + b] is set
-// when reach[p] > the limit of lane l and the dot product of x[p] in lane l is > 0 (both
+// when reach[p] > the limit of lane l and the dot product of x[p] in lane l is > cut[p] (both
 // false for NaN); for each set bit, dists[(p * nblocks + b) * 8 + l] is distance(x[p], centroid
-// of lane l). Other entries of dists are left as they were.
-void crossed_bisectors(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
-                       const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
+// of lane l). Other entries of dists are left as they were. The tolva pass as defined cuts at
+// 0; a certified pass cuts a little below 0, by what rounding can hide of the side.
+void crossed_bisectors(const float* const* x, const float* reach, const float* cut, std::size_t npoints,
+                       std::size_t d, const float* blocks, std::size_t nblocks, unsigned* masks,
+                       float* dists);
 
 }  // namespace quarvel
 

@@ -97,10 +97,11 @@ struct block_kernels {
                    const float* blocks, std::size_t to, float* out);
   // gathered_nearest (core/gathered_blocks.h).
   void (*gathered_nearest)(const float* points, const std::uint32_t* index, std::size_t n,
-                           std::size_t d, const float* blocks, std::size_t to, int* chosen);
+                           std::size_t d, const float* blocks, std::size_t to, int* chosen,
+                           const std::uint32_t* ids);
   // The bisector screen of core/bisector_blocks.h.
-  void (*crossed)(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
-                  const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
+  void (*crossed)(const float* const* x, const float* reach, const float* cut, std::size_t npoints,
+                  std::size_t d, const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
   // gathered_squares (kernels/gathered_squares.h).
   void (*squares)(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
                   const float* blocks, std::size_t first, std::size_t last, float* out,

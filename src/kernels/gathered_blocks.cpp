@@ -33,11 +33,12 @@ void gathered_distances(const float* points, const std::uint32_t* index, std::si
 }
 
 void gathered_nearest(const float* points, const std::uint32_t* index, std::size_t n,
-                      const gathered_blocks& blocks, std::size_t to, int* chosen) {
+                      const gathered_blocks& blocks, std::size_t to, int* chosen,
+                      const std::uint32_t* ids) {
   if (to > blocks.rows()) to = blocks.rows();
   if (n == 0) return;
   if (to == 0) throw std::invalid_argument("gathered_nearest: no row to choose from");
-  fastest_block_kernels().gathered_nearest(points, index, n, blocks.cols(), blocks.data(), to, chosen);
+  fastest_block_kernels().gathered_nearest(points, index, n, blocks.cols(), blocks.data(), to, chosen, ids);
 }
 
 }  // namespace quarvel

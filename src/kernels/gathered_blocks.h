@@ -40,8 +40,11 @@ void gathered_distances(const float* points, const std::uint32_t* index, std::si
 // to point p (as above) is strictly below those of all rows before it, starting from row 0:
 // the argmin of the row out[p * to ..] of gathered_distances, ties and a NaN distance to row
 // 0 keeping the lower position. Roots are only taken where they can decide. Counts nothing.
+// With ids (one per row), a tie of roots goes to the row of lowest ids[j] instead, as Lloyd's
+// scan over the clusters those rows are would have it.
 void gathered_nearest(const float* points, const std::uint32_t* index, std::size_t n,
-                      const gathered_blocks& blocks, std::size_t to, int* chosen);
+                      const gathered_blocks& blocks, std::size_t to, int* chosen,
+                      const std::uint32_t* ids = nullptr);
 
 }  // namespace quarvel
 

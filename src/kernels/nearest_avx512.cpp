@@ -412,7 +412,13 @@ QUARVEL_512 void gathered_avx512(const float* points, const std::uint32_t* index
 }
 
 QUARVEL_512 void gathered_nearest_avx512(const float* points, const std::uint32_t* index, std::size_t n,
-                                         std::size_t d, const float* blocks, std::size_t to, int* chosen) {
+                                         std::size_t d, const float* blocks, std::size_t to, int* chosen,
+                                         const std::uint32_t* ids) {
+  // Ties to the lowest cluster id (certified runs) go through AVX2's code.
+  if (ids != nullptr) {
+    gathered_nearest_avx2(points, index, n, d, blocks, to, chosen, ids);
+    return;
+  }
   // pad + (8 - r) gives r zero lanes, then NaN lanes.
   const float nan = std::numeric_limits<float>::quiet_NaN();
   alignas(32) const float pad[2 * centroid_block_width] = {0, 0, 0, 0, 0, 0, 0, 0,
@@ -425,12 +431,13 @@ QUARVEL_512 void gathered_nearest_avx512(const float* points, const std::uint32_
       gathered_nearest_pairs<tile_pairs>(x, d, blocks, to, pad, chosen + i);
     }
   }
-  if (i < n) gathered_nearest_avx2(points, index + i, n - i, d, blocks, to, chosen + i);
+  if (i < n) gathered_nearest_avx2(points, index + i, n - i, d, blocks, to, chosen + i, nullptr);
 }
 
-void crossed_avx512(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
-                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {
-  crossed_avx2(x, reach, npoints, d, blocks, nblocks, masks, dists);
+void crossed_avx512(const float* const* x, const float* reach, const float* cut, std::size_t npoints,
+                    std::size_t d, const float* blocks, std::size_t nblocks, unsigned* masks,
+                    float* dists) {
+  crossed_avx2(x, reach, cut, npoints, d, blocks, nblocks, masks, dists);
 }
 
 // __builtin_cpu_supports also asks the operating system whether it saves the 512-bit state.

@@ -28,10 +28,11 @@ void distances_portable(const float* x, std::size_t d, const float* blocks, std:
 void gathered_portable(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
                       const float* blocks, std::size_t to, float* out);
 void gathered_nearest_portable(const float* points, const std::uint32_t* index, std::size_t n,
-                      std::size_t d, const float* blocks, std::size_t to, int* chosen);
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen,
+                      const std::uint32_t* ids);
 void squares_portable(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
                       const float* blocks, std::size_t first, std::size_t last, float* out, std::size_t stride);
-void crossed_portable(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+void crossed_portable(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 #ifdef QUARVEL_SSE2_KERNEL
 void nearest_sse2(const float* points, std::size_t n, std::size_t d, const float* blocks,
@@ -41,10 +42,11 @@ void distances_sse2(const float* x, std::size_t d, const float* blocks, std::siz
 void gathered_sse2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
                       const float* blocks, std::size_t to, float* out);
 void gathered_nearest_sse2(const float* points, const std::uint32_t* index, std::size_t n,
-                      std::size_t d, const float* blocks, std::size_t to, int* chosen);
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen,
+                      const std::uint32_t* ids);
 void squares_sse2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
                       const float* blocks, std::size_t first, std::size_t last, float* out, std::size_t stride);
-void crossed_sse2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+void crossed_sse2(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 #endif
 #ifdef QUARVEL_AVX2_KERNEL
@@ -55,10 +57,11 @@ void distances_avx2(const float* x, std::size_t d, const float* blocks, std::siz
 void gathered_avx2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
                       const float* blocks, std::size_t to, float* out);
 void gathered_nearest_avx2(const float* points, const std::uint32_t* index, std::size_t n,
-                      std::size_t d, const float* blocks, std::size_t to, int* chosen);
+                      std::size_t d, const float* blocks, std::size_t to, int* chosen,
+                      const std::uint32_t* ids);
 void squares_avx2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
                       const float* blocks, std::size_t first, std::size_t last, float* out, std::size_t stride);
-void crossed_avx2(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
+void crossed_avx2(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
 bool have_avx2();
 #endif
@@ -70,9 +73,11 @@ void distances_avx512(const float* x, std::size_t d, const float* blocks, std::s
 void gathered_avx512(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
                      const float* blocks, std::size_t to, float* out);
 void gathered_nearest_avx512(const float* points, const std::uint32_t* index, std::size_t n,
-                             std::size_t d, const float* blocks, std::size_t to, int* chosen);
-void crossed_avx512(const float* const* x, const float* reach, std::size_t npoints, std::size_t d,
-                    const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
+                             std::size_t d, const float* blocks, std::size_t to, int* chosen,
+                             const std::uint32_t* ids);
+void crossed_avx512(const float* const* x, const float* reach, const float* cut, std::size_t npoints,
+                    std::size_t d, const float* blocks, std::size_t nblocks, unsigned* masks,
+                    float* dists);
 bool have_avx512();
 #endif
 

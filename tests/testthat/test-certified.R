@@ -1,9 +1,6 @@
 # Certified runs: from the same start every algorithm ends on Lloyd's labels, iteration count,
 # centroid bits and per-iteration shifts, on data made to produce exact and near float ties.
-# Ball k-means still keeps a point in its own cluster at an exact tie of float distances (its
-# gathered search gives the tie to the own column), so it is held to Lloyd's path only on
-# data without exact ties.
-certified_exact <- setdiff(kmeans_algorithms(), c("lloyd", "ball"))
+certified_exact <- setdiff(kmeans_algorithms(), "lloyd")
 
 run_traced <- function(algorithm, x, seeds, certified) {
   shifts <- numeric(0)
@@ -47,6 +44,18 @@ test_that("certified runs keep Lloyd's path where the defined routines leave it"
   }
 })
 
+test_that("an exact tie goes to the lower index, as in Lloyd's scan", {
+  # From centres 0 and 1.5, point 1 joins cluster 2; the means 0 and 2 then put it at exactly
+  # the same distance from both. Lloyd moves it to cluster 1; the defined Ball keeps it where
+  # it is (its ring search gives a tie to the own column).
+  x <- matrix(c(0, 1, 3), ncol = 1)
+  seeds <- matrix(c(0, 1.5), ncol = 1)
+  ref <- run_traced("lloyd", x, seeds, TRUE)
+  expect_identical(ref$cluster, c(1L, 1L, 2L))
+  expect_identical(run_traced("ball", x, seeds, FALSE)$cluster, c(1L, 2L, 2L))
+  for (a in certified_exact) expect_lloyd_path(run_traced(a, x, seeds, TRUE), ref, paste("tie", a))
+})
+
 test_that("every algorithm follows Lloyd's path on tie-heavy data", {
   set.seed(7)
   shapes <- list(
@@ -63,7 +72,7 @@ test_that("every algorithm follows Lloyd's path on tie-heavy data", {
     x <- shapes[[shape]]
     seeds <- x[sample(nrow(x), ks[[shape]]), , drop = FALSE]
     ref <- run_traced("lloyd", x, seeds, TRUE)
-    for (a in if (shape == "blobs") c(certified_exact, "ball") else certified_exact)
+    for (a in certified_exact)
       expect_lloyd_path(run_traced(a, x, seeds, TRUE), ref, paste(shape, a))
   }
 })

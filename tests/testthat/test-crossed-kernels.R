@@ -1,6 +1,7 @@
 # The bisector screen of the tolva pass: masks and distances of every kernel set against the
-# scalar filters (reach > limit, then the dot product in ascending order > 0) and distance(),
-# bit for bit. Distances count only where the mask bit is set.
+# scalar filters (reach > limit, then the dot product in ascending order > the cut: 0 as
+# defined, a little below 0 in a certified pass) and distance(), bit for bit. Distances count
+# only where the mask bit is set.
 
 f32m <- function(m) {
   m[] <- f32(m)
@@ -50,8 +51,8 @@ crossed_case <- function(n, d, L, seed, scale = FALSE) {
   })
 }
 
-crossed_call <- function(cs) {
-  .Call("quarvel_test_crossed_kernels", cs$pts, cs$limits, cs$mid, cs$dir, cs$cen, cs$reach)
+crossed_call <- function(cs, cut = numeric(nrow(cs$pts))) {
+  .Call("quarvel_test_crossed_kernels", cs$pts, cs$limits, cs$mid, cs$dir, cs$cen, cs$reach, cut)
 }
 
 expect_crossed_agree <- function(res, info) {
@@ -77,6 +78,14 @@ test_that("a hand-checked screen of two neighbours", {
   expect_identical(res$reference$distances, dist)
   expect_true(all(c("portable", "in_use") %in% names(res)))
   expect_crossed_agree(res, "hand")
+  # A cut below 0 lets point 0 through on the first bisector, and a cut above its dot product
+  # (8 on the second) stops it there; -Inf passes all but NaN dot products.
+  res <- crossed_call(cs, cut = c(-0.5, 0, 0, 0, -Inf))
+  expect_identical(res$reference$masks, matrix(c(3, 1, 0, 0, 1), 5, 1))
+  expect_crossed_agree(res, "hand, cut below 0")
+  res <- crossed_call(cs, cut = c(10, 0, 0, 0, 0))
+  expect_identical(res$reference$masks, matrix(c(0, 1, 0, 0, 1), 5, 1))
+  expect_crossed_agree(res, "hand, cut above")
 })
 
 test_that("every kernel set screens as the scalar filters, bit for bit", {
@@ -85,13 +94,24 @@ test_that("every kernel set screens as the scalar filters, bit for bit", {
   shapes <- rbind(c(1, 1, 1), c(5, 1, 9), c(6, 2, 7), c(7, 7, 17), c(8, 8, 8), c(9, 9, 20),
                   c(11, 33, 13), c(3, 33, 1), c(14, 2, 31), c(10, 8, 16))
   passed <- 0
+  cut_moved <- 0
   for (i in seq_len(nrow(shapes))) for (scale in c(FALSE, TRUE)) {
     cs <- crossed_case(shapes[i, 1], shapes[i, 2], shapes[i, 3], seed = 70 + i, scale = scale)
     res <- crossed_call(cs)
     info <- paste(c(shapes[i, ], scale), collapse = " ")
     expect_crossed_agree(res, info)
     passed <- passed + sum(!is.na(res$reference$distances))
+    # Cuts a little either side of 0, per point, as a certified pass moves them; points on or
+    # a rounding away from a bisector then pass or fail by the cut alone.
+    n <- nrow(cs$pts)
+    cut <- f32(sample(c(0, -1, 1), n, TRUE) * 10^sample(-30:0, n, TRUE) *
+                 max(1, abs(cs$mid), na.rm = TRUE)^2)
+    cut_res <- crossed_call(cs, cut)
+    expect_crossed_agree(cut_res, paste(info, "cut"))
+    cut_moved <- cut_moved + sum(cut_res$reference$masks != res$reference$masks, na.rm = TRUE)
   }
-  # A screen that lets nothing through would agree trivially.
+  # A screen that lets nothing through would agree trivially; nor would cuts that change
+  # nothing test the cut.
   expect_gt(passed, 200)
+  expect_gt(cut_moved, 5)
 })

@@ -1,5 +1,6 @@
 # Distances and nearest choices of points taken by index (the Ball ring and radius steps)
-# against the scalar distance() and the scalar argmin, bit for bit, on every kernel set.
+# against the scalar distance() and the scalar argmin, bit for bit, on every kernel set; and
+# the certified choice, whose ties go to the lowest centroid row rather than the first loaded.
 
 expect_gathered_agree <- function(res, info) {
   for (kern in setdiff(names(res), "reference"))
@@ -35,6 +36,12 @@ test_that("a NaN distance to the first row keeps the first row", {
   res <- .Call("quarvel_test_gathered_kernels", pts, cen, 0:1, c(1L, 2L, 3L), 3L)
   expect_identical(res$reference$chosen, c(1L, 0L))
   expect_gathered_agree(res, "tie")
+  # Loaded the other way round, centroid rows 3 and 2 tie for the origin: the first loaded
+  # (position 0, row 3) keeps it as defined, the lower row (position 1) takes it by id.
+  res <- .Call("quarvel_test_gathered_kernels", pts, cen, 0:1, c(3L, 2L, 1L), 3L)
+  expect_identical(res$reference$chosen, c(0L, 2L))
+  expect_identical(res$reference$by_id, c(1L, 2L))
+  expect_gathered_agree(res, "tie by id")
 })
 
 test_that("equal roots of different squared distances go to the lower position", {
@@ -53,5 +60,12 @@ test_that("equal roots of different squared distances go to the lower position",
                  seq_len(pl[["k"]]) - 1L, as.integer(pl[["k"]]))
     expect_identical(res$reference$chosen, rep(as.integer(min(pl[["far"]], pl[["near"]])), 9))
     expect_gathered_agree(res, paste(pl, collapse = " "))
+    # Loaded in reverse, the tie by id goes to the lower row, now the later position, also
+    # when the two sit in different runs of blocks.
+    res <- .Call("quarvel_test_gathered_kernels", matrix(0, 5, 2), cen, rep(0L, 5),
+                 rev(seq_len(pl[["k"]]) - 1L), as.integer(pl[["k"]]))
+    expect_identical(res$reference$by_id,
+                     rep(as.integer(pl[["k"]] - 1 - min(pl[["far"]], pl[["near"]])), 5))
+    expect_gathered_agree(res, paste(c(pl, "reversed"), collapse = " "))
   }
 })

@@ -44,7 +44,7 @@ SEXP quarvel_test_order_keys(SEXP values, SEXP start, SEXP cuts);
 // The bisector screen of the tolva pass from the scalar filters and from every kernel set
 // (binding/test_crossed.cpp).
 SEXP quarvel_test_crossed_kernels(SEXP points, SEXP limits, SEXP midpoints, SEXP directions,
-                                  SEXP centroids, SEXP reach);
+                                  SEXP centroids, SEXP reach, SEXP cut);
 }
 
 // The registration list, X(symbol, number of arguments).
@@ -70,6 +70,6 @@ SEXP quarvel_test_crossed_kernels(SEXP points, SEXP limits, SEXP midpoints, SEXP
   X(quarvel_test_gathered_kernels, 5)       \
   X(quarvel_test_gathered_squares, 5)       \
   X(quarvel_test_order_keys, 3)           \
-  X(quarvel_test_crossed_kernels, 6)
+  X(quarvel_test_crossed_kernels, 7)
 
 #endif
