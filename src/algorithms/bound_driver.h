@@ -118,6 +118,31 @@ struct bound_run {
   }
 };
 
+// The assign() of a bound scheme: its pass on one thread or shared among threads, with the
+// bounds loosened on the way when the last update_bounds() asked for it (Scheme::loosen_).
+// Scheme provides assign_pass<Loosen> and assign_threaded<Loosen>.
+template <class Scheme>
+class loosening_passes {
+ public:
+  void assign(bound_run& run) {
+    Scheme& self = static_cast<Scheme&>(*this);
+    if (run.threads > 1) {
+      if (loosen_)
+        self.template assign_threaded<true>(run);
+      else
+        self.template assign_threaded<false>(run);
+    } else if (loosen_) {
+      self.template assign_pass<true>(run);
+    } else {
+      self.template assign_pass<false>(run);
+    }
+    loosen_ = false;
+  }
+
+ protected:
+  bool loosen_ = false;
+};
+
 // Rejects a k above what the algorithm's index types can hold, before any table is built.
 void check_cluster_limit(int k, long long max_clusters);
 

@@ -107,7 +107,9 @@ inline void paired_distances(const float* const* x, const float* const* c, std::
 // the lane and writes nothing shared but tables of those points, so blocks of points can be
 // searched on several threads at once.
 template <class Search>
-class single_bound {
+class single_bound : public loosening_passes<single_bound<Search>> {
+  friend class loosening_passes<single_bound<Search>>;
+
  public:
   static constexpr long long max_clusters = Search::max_clusters;
 
@@ -123,26 +125,12 @@ class single_bound {
   void pair(std::size_t i, std::size_t j, float dist, float half) { search_.pair(i, j, dist, half); }
   void prepare(const bound_run& run) { search_.prepare(run); }
 
-  void assign(bound_run& run) {
-    if (run.threads > 1) {
-      if (loosen_)
-        assign_threaded<true>(run);
-      else
-        assign_threaded<false>(run);
-    } else if (loosen_) {
-      assign_pass<true>(run);
-    } else {
-      assign_pass<false>(run);
-    }
-    loosen_ = false;
-  }
-
   // The own centroid moved by m(a), every other one by at most the largest movement among
   // the others. Lower bounds are not clamped at 0: the tests compare them as they are. The
   // bounds are loosened by the next assignment pass, on its way past each point.
   void update_bounds(const bound_run& run) {
     big_ = find_largest_movements(run.movement);
-    loosen_ = true;
+    this->loosen_ = true;
   }
 
  private:
@@ -254,7 +242,6 @@ class single_bound {
   std::vector<float> upper_, lower_;
   Search search_;
   largest_movements big_;
-  bool loosen_ = false;
 };
 
 }  // namespace quarvel

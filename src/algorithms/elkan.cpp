@@ -27,7 +27,9 @@ inline void loosen_lower_bounds(float* l, const float* m, std::size_t k, const f
   for (; c < k; ++c) l[c] = (l[c] - m[c]) * down - tau;
 }
 
-class elkan_bounds {
+class elkan_bounds : public loosening_passes<elkan_bounds> {
+  friend class loosening_passes<elkan_bounds>;
+
  public:
   static constexpr long long max_clusters = no_cluster_limit;
 
@@ -53,20 +55,6 @@ class elkan_bounds {
 
   // Every upper bound may have drifted above the exact own distance since last iteration.
   void prepare(const bound_run&) { std::fill(stale_.begin(), stale_.end(), true); }
-
-  void assign(bound_run& run) {
-    if (run.threads > 1) {
-      if (loosen_)
-        assign_threaded<true>(run);
-      else
-        assign_threaded<false>(run);
-    } else if (loosen_) {
-      assign_pass<true>(run);
-    } else {
-      assign_pass<false>(run);
-    }
-    loosen_ = false;
-  }
 
   // Not clamped: lower bounds may go negative. The next assignment pass loosens the bounds
   // of each point as it reaches it, while its lower bounds are in cache anyway.
@@ -156,7 +144,6 @@ class elkan_bounds {
   float_rows lower_;      // n x k: l(i, c)
   float_rows half_dist_;  // k x k, diagonal at the largest float
   std::vector<bool> stale_;
-  bool loosen_ = false;
 };
 
 }  // namespace
