@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "algorithms/bound_driver.h"
+#include "algorithms/bound_scan.h"
 #include "core/distance.h"
 #include "core/float_rows.h"
 #include "core/steps.h"
@@ -62,6 +63,23 @@ inline candidate offer_candidate(float delta, int j, int best, const float_slack
     return candidate::second;
   }
   return candidate::none;
+}
+
+// A candidate met as a squared distance s that passed the screen: its root is offered, and
+// when it moves a bound the screen narrows to the new bounds (bound_scan.h).
+inline void offer_square(float s, int j, int& best, const float_slack& slack, float& u, float& l,
+                         float& screen) {
+  switch (offer_candidate(std::sqrt(s), j, best, slack, u, l)) {
+    case candidate::nearest:
+      best = j;
+      screen = square_screen(u, l, slack);
+      break;
+    case candidate::second:
+      screen = square_screen(u, l, slack);
+      break;
+    case candidate::none:
+      break;
+  }
 }
 
 // Points whose bounds fail are searched together, this many at a time: their squared

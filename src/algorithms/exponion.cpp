@@ -184,17 +184,7 @@ struct exponion_search : no_search_tables {
       const int j = order_key_index(near[q]);
       const float s = sq[static_cast<std::size_t>(j)];
       if (!(s < screen) || j == a) continue;
-      switch (offer_candidate(std::sqrt(s), j, best, run.slack, u, l)) {
-        case candidate::nearest:
-          best = j;
-          screen = square_screen(u, l, run.slack);
-          break;
-        case candidate::second:
-          screen = square_screen(u, l, run.slack);
-          break;
-        case candidate::none:
-          break;
-      }
+      offer_square(s, j, best, run.slack, u, l, screen);
     }
     return best;
   }

@@ -86,17 +86,7 @@ struct hamerly_search : no_search_tables {
     const std::size_t width = square_row_width(run.k);
     for (std::size_t j = next_square_below(sq, screen, 0, width); j < run.k;
          j = next_square_below(sq, screen, j + 1, width)) {
-      switch (offer_candidate(std::sqrt(sq[j]), static_cast<int>(j), best, run.slack, u, l)) {
-        case candidate::nearest:
-          best = static_cast<int>(j);
-          screen = square_screen(u, l, run.slack);
-          break;
-        case candidate::second:
-          screen = square_screen(u, l, run.slack);
-          break;
-        case candidate::none:
-          break;
-      }
+      offer_square(sq[j], static_cast<int>(j), best, run.slack, u, l, screen);
     }
     return best;
   }
