@@ -31,26 +31,13 @@ struct no_search_tables {
   }
 };
 
-// What a candidate at distance delta does to the point's two bounds: strictly closer than the
-// upper bound u, it becomes the nearest and the old u the second-nearest distance; otherwise,
-// strictly closer than the lower bound l, it lowers l. Ties change nothing, so the candidate
-// met first keeps the point.
+// What a candidate at distance delta does to the point's two bounds: closer than the upper
+// bound u (strictly; certified runs also take a tie with a lower index, as Lloyd's scan
+// does), it becomes the nearest and the old u the second-nearest distance; otherwise,
+// strictly closer than the lower bound l, it lowers l. Otherwise the candidate met first
+// keeps the point.
 enum class candidate { none, nearest, second };
-inline candidate offer_candidate(float delta, float& u, float& l) {
-  if (delta < u) {
-    l = u;
-    u = delta;
-    return candidate::nearest;
-  }
-  if (delta < l) {
-    l = delta;
-    return candidate::second;
-  }
-  return candidate::none;
-}
 
-// The same with Lloyd's tie rule when the run is certified: candidate j at exactly the
-// distance of the best so far takes the point when its index is lower.
 inline candidate offer_candidate(float delta, int j, int best, const float_slack& slack, float& u,
                                  float& l) {
   if (slack.takes(delta, j, u, best)) {

@@ -138,15 +138,7 @@ void pass_certified(const float_rows& points, const float_rows& centroids, const
       }
       const float room = 2.0f * slack.rho * (own + d_a * d_a) + 0x1p-22f * of_mid + slack.tau;
       if (!(dot > -room)) continue;
-      const float d_l = distance(x, centroids.row(ul), d);
-      ++count;
-      if (d_l > stats(ul, 1)) stats(ul, 1) = d_l;
-      if (slack.takes(d_l, l, best, labels[i])) {
-        best = d_l;
-        stats(static_cast<std::size_t>(labels[i]), 0) -= 1.0f;
-        labels[i] = l;
-        stats(ul, 0) += 1.0f;
-      }
+      take_measured(distance(x, centroids.row(ul), d), l, i, best, labels, stats, count, slack);
     }
   }
 }
