@@ -15,6 +15,7 @@
 
 #include "kernels/centroid_blocks.h"
 #include "core/float_rows.h"
+#include "core/parallel.h"
 #include "core/steps.h"
 
 namespace quarvel {
@@ -60,13 +61,14 @@ class pair_table {
 // IN centroids (k x d), cluster_stats entry 1; OUT half_dist, nearest_half_dist,
 // neighbor_lists, cluster_stats entry 2, midpoints and bisector_dirs of neighbour pairs;
 // INOUT distance_count. scratch holds the blocked centroids of the pair distances; kept by
-// the caller across iterations, it is reloaded without allocating.
+// the caller across iterations, it is reloaded without allocating. threads: the pairs'
+// distances and the rows of the tables shared among threads, with the same tables and count.
 template <typename T, typename Index>
 void find_neighbors(const float_rows& centroids, float_rows& half_dist,
                     std::vector<T>& nearest_half_dist, float_rows& cluster_stats,
                     std::vector<std::vector<Index>>& neighbor_lists, pair_table<T>& midpoints,
                     pair_table<T>& bisector_dirs, distance_counter& distance_count,
-                    centroid_blocks& scratch) {
+                    centroid_blocks& scratch, int threads = 1) {
   static_assert(std::is_same<T, float>::value,
                 "find_neighbors works on the float tables of the point-vector drivers");
   static_assert(std::is_integral<Index>::value && std::is_signed<Index>::value,
@@ -78,9 +80,11 @@ void find_neighbors(const float_rows& centroids, float_rows& half_dist,
       bisector_dirs.cols() != d)
     throw std::invalid_argument("find_neighbors: every table must be sized for the k centroids");
 
-  centroid_half_distances(centroids, half_dist, nearest_half_dist, distance_count, scratch);
+  centroid_half_distances(centroids, half_dist, nearest_half_dist, distance_count, scratch, threads);
 
-  for (std::size_t j = 0; j < k; ++j) {
+  // Row j writes list j, entry 2 of stats row j and the pairs (j, l) alone, so rows can go
+  // to threads and every row holds what the walk on one thread writes.
+  auto build_row = [&](std::size_t j) {
     // The radius alone is not enough: a member at the radius can still be closer to l than
     // to j as long as it lies beyond j's half-gap, hence radius + half-gap.
     const T threshold = cluster_stats(j, 1) + nearest_half_dist[j];
@@ -100,14 +104,23 @@ void find_neighbors(const float_rows& centroids, float_rows& half_dist,
     }
     cluster_stats(j, 2) = static_cast<T>(list.size());
     if (list.empty()) list.push_back(static_cast<Index>(no_neighbor_marker));
+  };
+  // At most every pair is a neighbour, and writing its two rows costs about what 24
+  // distances do (12 ns at k = 100, d = 8: the pass's threads read the rows last).
+  const thread_team team = threads_for_work(threads, distance_work(24.0 * static_cast<double>(k) * static_cast<double>(k), d));
+  if (team_size(team) == 1) {
+    for (std::size_t j = 0; j < k; ++j) build_row(j);
+    return;
   }
+#pragma omp parallel for schedule(dynamic, 4) num_threads(team_size(team))
+  for (std::size_t j = 0; j < k; ++j) build_row(j);
 }
 
 extern template void find_neighbors<float, int>(const float_rows&, float_rows&,
                                                 std::vector<float>&, float_rows&,
                                                 std::vector<std::vector<int>>&,
                                                 pair_table<float>&, pair_table<float>&,
-                                                distance_counter&, centroid_blocks&);
+                                                distance_counter&, centroid_blocks&, int);
 
 }  // namespace quarvel
 

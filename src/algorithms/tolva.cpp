@@ -25,7 +25,7 @@ namespace quarvel {
 template void find_neighbors<float, int>(const float_rows&, float_rows&, std::vector<float>&,
                                          float_rows&, std::vector<std::vector<int>>&,
                                          pair_table<float>&, pair_table<float>&,
-                                         distance_counter&, centroid_blocks&);
+                                         distance_counter&, centroid_blocks&, int);
 
 tolva_tables::tolva_tables(long long k, long long d)
     : half_dist(k, k),
@@ -165,6 +165,10 @@ const std::size_t prefetch_ahead = 8;
 // (1M x 8: its rows no longer stay in cache while visited out of order).
 const std::size_t tolva_stretch_per_cluster = 512;
 const std::size_t tolva_stretch_bytes = std::size_t{64} << 10;
+#ifndef STRETCHES_PER_THREAD
+#define STRETCHES_PER_THREAD 4
+#endif
+const int tolva_stretches_per_thread = STRETCHES_PER_THREAD;
 
 inline void prefetch_row(const float* row, std::size_t d) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -365,31 +369,39 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
   // A stretch of points at a time, cluster by cluster within it, so that each cluster's
   // neighbour blocks are built once per stretch and stay in cache while its points are
   // screened.
-  const std::size_t span_rows =
-      std::max(tolva_stretch_bytes / (d * sizeof(float) + 1), tolva_stretch_per_cluster * k);
-  const std::size_t stretches = (n + span_rows - 1) / span_rows;
+  const std::size_t least_rows = tolva_stretch_bytes / (d * sizeof(float) + 1);
+  std::size_t span_rows = std::max(least_rows, tolva_stretch_per_cluster * k);
   // A point beyond its half-gap is screened against every neighbour of its cluster: the pass
   // costs about a distance per member and neighbour.
   double work = 0.0;
   for (std::size_t c = 0; c < k; ++c)
     work += static_cast<double>(stats(c, 0)) * (1.0 + static_cast<double>(stats(c, 2)));
-  const thread_team team = threads_for_work(threads, distance_work(work, d)).capped(static_cast<int>(stretches));
+  // Threads take shorter stretches, down to a quarter of the points a cluster gets on one
+  // thread, so that each has several to take as it frees up (the cores are not equally fast).
+  const std::size_t shortest = std::max(least_rows, tolva_stretch_per_cluster / 4 * k);
+  const thread_team team = threads_for_work(threads, distance_work(work, d))
+                               .capped(static_cast<int>(std::min<std::size_t>((n + shortest - 1) / shortest, 1024)));
   const int t_count = team_size(team);
   if (t_count == 1) {
     for (std::size_t lo = 0; lo < n; lo += span_rows)
       screen_stretch(points, centroids, t, labels, stats, count, s, slack, lo, std::min(span_rows, n - lo));
     return;
   }
-  // Each thread: its own scratch, its own changes of the counts (from 0) and radii, its count.
-  std::vector<tolva_pass_scratch> scratch;
+  const std::size_t per_thread = static_cast<std::size_t>(tolva_stretches_per_thread * t_count);
+  span_rows = std::min(span_rows, std::max(shortest, (n + per_thread - 1) / per_thread));
+  const std::size_t stretches = (n + span_rows - 1) / span_rows;
+  // Each thread: its own scratch (kept from pass to pass), its own changes of the counts
+  // (from 0) and radii, its count.
+  if (s.per_thread.size() < static_cast<std::size_t>(t_count)) s.per_thread.resize(static_cast<std::size_t>(t_count));
+  for (auto& own_scratch : s.per_thread)
+    if (!own_scratch || own_scratch->order.size() < span_rows)
+      own_scratch.reset(new tolva_pass_scratch(span_rows, static_cast<long long>(k), static_cast<long long>(d)));
   std::vector<float_rows> own(static_cast<std::size_t>(t_count), float_rows(static_cast<long long>(k), 3));
   std::vector<distance_counter> counted(static_cast<std::size_t>(t_count), 0);
-  for (int q = 0; q < t_count; ++q)
-    scratch.emplace_back(span_rows, static_cast<long long>(k), static_cast<long long>(d));
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team_size(team))
   for (std::size_t r = 0; r < stretches; ++r) {
     const std::size_t q = static_cast<std::size_t>(thread_number()), lo = r * span_rows;
-    screen_stretch(points, centroids, t, labels, own[q], counted[q], scratch[q], slack, lo,
+    screen_stretch(points, centroids, t, labels, own[q], counted[q], *s.per_thread[q], slack, lo,
                    std::min(span_rows, n - lo));
   }
   // Counts are whole numbers below 2^24 (counts_stay_exact), so their float sums are exact.
@@ -432,7 +444,9 @@ class tolva_step final : public assignment_step {
         pass_(s.n, static_cast<int>(s.k), static_cast<long long>(s.d)) {}
 
   void first(loop_state& s) override {
-    assign_points(s.points, s.centroids, static_cast<int>(s.k), s.labels, stats_, s.distance_count);
+    // find_neighbors reloads the blocks from the next centroids, so they serve here first.
+    assign_points(s.points, s.centroids, static_cast<int>(s.k), s.labels, stats_, s.distance_count,
+                  neighbors_.pair_blocks, s.threads);
   }
 
   void next(loop_state& s) override {
@@ -447,7 +461,7 @@ class tolva_step final : public assignment_step {
         stats_(c, 1) = slack.carry_up(slack.widen(stats_(c, 1)) + slack.movement(s.shift[c]));
     find_neighbors<float, int>(s.centroids, neighbors_.half_dist, neighbors_.nearest_half_dist, stats_,
                                neighbors_.neighbor_lists, neighbors_.midpoints, neighbors_.bisector_dirs,
-                               s.distance_count, neighbors_.pair_blocks);
+                               s.distance_count, neighbors_.pair_blocks, s.threads);
     tolva_pass(s.points, s.centroids, neighbors_, s.labels, stats_, s.distance_count, pass_, slack,
                s.threads);
   }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "algorithms/find_neighbors.h"
@@ -34,6 +35,8 @@ struct tolva_pass_scratch {
   std::vector<int> lane_cluster;    // the neighbour in each lane, in list order
   std::vector<unsigned> masks;      // per block: the lanes that passed both filters
   std::vector<float> dists;         // per lane: the distance, where the lane passed
+  // A threaded pass's scratch for each thread, made on its first use and kept.
+  std::vector<std::unique_ptr<tolva_pass_scratch>> per_thread;
 };
 
 // One reassignment pass against centroids: radii restart at 0 and become the largest

@@ -53,13 +53,13 @@ bool converged(float rms, float tol_f) { return tol_f >= rms; }
 
 void centroid_half_distances(const float_rows& centroids, float_rows& half_dist,
                              std::vector<float>& gap, distance_counter& count,
-                             centroid_blocks& scratch) {
+                             centroid_blocks& scratch, int threads) {
   for (std::size_t i = 0; i < centroids.rows(); ++i) half_dist(i, i) = float_max;
   for_each_centroid_pair(centroids, gap, count, scratch,
                          [&](std::size_t i, std::size_t j, float, float h) {
     half_dist(i, j) = h;
     half_dist(j, i) = h;
-  });
+  }, threads);
 }
 
 largest_movements find_largest_movements(const std::vector<float>& m) {

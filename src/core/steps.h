@@ -45,10 +45,11 @@ bool converged(float rms, float tol_f);
 // The distances of a row are taken eight at a time from a blocked copy of the centroids
 // (kernels/centroid_blocks.h), with the bits of distance(); scratch is reloaded from
 // centroids, so a driver that calls this every iteration keeps one and passes it, and nothing
-// is allocated in its loop.
+// is allocated in its loop. threads: rows of pairs shared among threads (for_each_centroid_pair),
+// with the same tables and count.
 void centroid_half_distances(const float_rows& centroids, float_rows& half_dist,
                              std::vector<float>& gap, distance_counter& count,
-                             centroid_blocks& scratch);
+                             centroid_blocks& scratch, int threads = 1);
 
 // Largest and second-largest movement and the first cluster reaching the largest.
 struct largest_movements {

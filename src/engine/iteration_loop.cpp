@@ -22,7 +22,7 @@ class exact_update {
  public:
   exact_update(const float_rows& points, const exact_layout& layout, std::size_t k, int threads)
       : points_(points), layout_(layout), sums_(layout, k), seen_(points.rows(), 0),
-        requested_(threads) {}
+        requested_(threads), expected_moves_(points.rows() / 4) {}
 
   void start(const labels_t& labels) {
     const std::size_t n = points_.rows();
@@ -42,36 +42,65 @@ class exact_update {
 
   void follow(const labels_t& labels) {
     const std::size_t n = points_.rows();
-    // Comparing a label costs a small part of a distance.
-    const thread_team scan = threads_for_work(requested_, static_cast<double>(n) / 16.0);
-    const int threads = team_size(scan);
+    // Comparing a label costs a small part of a distance; a move, an exact subtraction and
+    // addition of the row, about 40 units a coordinate (160 ns at d = 8). How many points
+    // move is known only after the scan: the last count that was not zero stands in for it.
+    const double work = static_cast<double>(n) / 16.0 +
+                        static_cast<double>(expected_moves_) * 40.0 * static_cast<double>(layout_.d);
+    const thread_team team = threads_for_work(requested_, work);
+    const int threads = team_size(team);
+    std::size_t total = 0;
     if (threads == 1) {
-      for (std::size_t i = 0; i < n; ++i) move(sums_, i, labels[i]);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (labels[i] == seen_[i]) continue;
+        move(sums_, i, labels[i]);
+        ++total;
+      }
+      if (total > 0) expected_moves_ = total;
       sums_.normalise();
       return;
     }
-    // Which points moved, found on every thread; applied on one unless there are many.
+    // One region, every thread on its share of the points. When the moves expected pay for
+    // partial sums (a clear and a merge of every word on every thread), each thread applies
+    // the moves it finds to a partial sum of its own; else it lists them, and they are
+    // applied to the sums after the region.
+    const bool spread = expected_moves_ * 4 >= partial_words_per_thread();
     moved_.resize(static_cast<std::size_t>(threads));
-#pragma omp parallel for schedule(static) num_threads(team_size(scan))
+    found_.assign(static_cast<std::size_t>(threads), 0);
+    if (spread)
+      while (partial_.size() < static_cast<std::size_t>(threads)) partial_.emplace_back(layout_, sums_.clusters());
+#pragma omp parallel for schedule(static) num_threads(team_size(team))
     for (int t = 0; t < threads; ++t) {
-      std::vector<std::uint32_t>& list = moved_[static_cast<std::size_t>(t)];
-      list.clear();
-      for (std::size_t i = first_of(t, scan, n); i < first_of(t + 1, scan, n); ++i)
-        if (labels[i] != seen_[i]) list.push_back(static_cast<std::uint32_t>(i));
+      const std::size_t from = first_of(t, team, n), to = first_of(t + 1, team, n);
+      std::size_t found = 0;
+      if (spread) {
+        exact_sums& part = partial_[static_cast<std::size_t>(t)];
+        part.clear();
+        for (std::size_t i = from; i < to; ++i) {
+          if (labels[i] == seen_[i]) continue;
+          move(part, i, labels[i]);
+          ++found;
+        }
+        part.normalise();
+      } else {
+        std::vector<std::uint32_t>& list = moved_[static_cast<std::size_t>(t)];
+        list.clear();
+        for (std::size_t i = from; i < to; ++i)
+          if (labels[i] != seen_[i]) list.push_back(static_cast<std::uint32_t>(i));
+        found = list.size();
+      }
+      found_[static_cast<std::size_t>(t)] = found;
     }
-    std::size_t total = 0;
-    for (const auto& list : moved_) total += list.size();
+    for (std::size_t f : found_) total += f;
     if (total == 0) return;
-    // Partial sums cost a clear and a merge of every word on every thread.
-    if (total * 4 < partial_words_per_thread()) {
+    expected_moves_ = total;
+    if (spread) {
+      for (int t = 0; t < threads; ++t) sums_.merge(partial_[static_cast<std::size_t>(t)]);
+    } else {
       for (const auto& list : moved_)
         for (std::uint32_t i : list) move(sums_, i, labels[i]);
-      sums_.normalise();
-      return;
     }
-    in_partials(scan, [&](int t, exact_sums& part) {
-      for (std::uint32_t i : moved_[static_cast<std::size_t>(t)]) move(part, i, labels[i]);
-    });
+    sums_.normalise();
   }
 
   // OUT means (k x d), counts; an empty cluster takes keep's row, or zeros without keep.
@@ -130,6 +159,10 @@ class exact_update {
   int requested_;  // as the run was given it; each region asks the owner for its team
   std::vector<exact_sums> partial_;
   std::vector<std::vector<std::uint32_t>> moved_;
+  std::vector<std::size_t> found_;  // per thread, the moves its share held
+  // Before any move is seen, a quarter of the points: the first follow of a run usually
+  // finds none, and the next finds many.
+  std::size_t expected_moves_;
 };
 
 // The defined routines' update: float sums of the members in point order.

@@ -214,3 +214,33 @@ test_that("the pass keeps index order where a count is beyond float's whole numb
     expect_identical(out$distance_calculations, 5)
   }
 })
+
+test_that("tolva gives the same bits on 1, 3 and 8 threads, at the front door and as defined", {
+  # 40,000 rows of 2 columns: several stretches of the pass on one thread and more, shorter
+  # ones on threads; overlapping clusters, so that points move all along the run, and an
+  # integer grid full of ties. Every region is shared however small (helper-quarvel.R): the
+  # first assignment, the neighbour tables' rows, the pass and the exact update.
+  sets <- withr::with_seed(31, list(
+    overlap = matrix(runif(40, -6, 6), 20)[sample.int(20, 40000, TRUE), ] + matrix(rnorm(80000, sd = 1.5), 40000),
+    grid = matrix(sample(0:30, 80000, TRUE), 40000)))
+  threads <- unique(pmin(c(1L, 3L, 8L), .Call(quarvel:::quarvel_threads_available)[[1]]))
+  modes <- list(
+    door = function(x, seeds, t) qkmeans(x, seeds, algorithm = "tolva", iter.max = 30, threads = t),
+    door_uncertified = function(x, seeds, t)
+      qkmeans(x, seeds, algorithm = "tolva", iter.max = 30, threads = t, certified = FALSE),
+    defined = function(x, seeds, t) {
+      r <- quarvel:::run_algorithm("tolva", x, seeds, 0, 30L, threads = t, defined = TRUE)
+      r[c("cluster", "centroids", "iterations", "distance_calculations")]
+    })
+  for (name in names(sets)) {
+    x <- sets[[name]]
+    seeds <- x[seq(7, by = 1999, length.out = 20), ]
+    for (mode in names(modes)) {
+      .Call(quarvel:::quarvel_peak_team, TRUE)
+      runs <- lapply(threads, function(t) suppressWarnings(modes[[mode]](x, seeds, t)))
+      if (length(threads) > 1) expect_gt(.Call(quarvel:::quarvel_peak_team, FALSE), 1L)
+      for (i in seq_along(threads)[-1])
+        expect_identical(runs[[i]], runs[[1]], info = paste(name, mode, threads[i], "threads"))
+    }
+  }
+})
