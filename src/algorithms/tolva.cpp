@@ -165,10 +165,7 @@ const std::size_t prefetch_ahead = 8;
 // (1M x 8: its rows no longer stay in cache while visited out of order).
 const std::size_t tolva_stretch_per_cluster = 512;
 const std::size_t tolva_stretch_bytes = std::size_t{64} << 10;
-#ifndef STRETCHES_PER_THREAD
-#define STRETCHES_PER_THREAD 4
-#endif
-const int tolva_stretches_per_thread = STRETCHES_PER_THREAD;
+const int tolva_stretches_per_thread = 4;
 
 inline void prefetch_row(const float* row, std::size_t d) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -376,19 +373,20 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
   double work = 0.0;
   for (std::size_t c = 0; c < k; ++c)
     work += static_cast<double>(stats(c, 0)) * (1.0 + static_cast<double>(stats(c, 2)));
-  // Threads take shorter stretches, down to a quarter of the points a cluster gets on one
-  // thread, so that each has several to take as it frees up (the cores are not equally fast).
-  const std::size_t shortest = std::max(least_rows, tolva_stretch_per_cluster / 4 * k);
-  const thread_team team = threads_for_work(threads, distance_work(work, d))
-                               .capped(static_cast<int>(std::min<std::size_t>((n + shortest - 1) / shortest, 1024)));
+  const thread_team team = threads_for_work(threads, distance_work(work, d));
   const int t_count = team_size(team);
   if (t_count == 1) {
     for (std::size_t lo = 0; lo < n; lo += span_rows)
       screen_stretch(points, centroids, t, labels, stats, count, s, slack, lo, std::min(span_rows, n - lo));
     return;
   }
+  // Threads take shorter stretches, so that each has several to take as it frees up (the
+  // cores are not equally fast): tolva_stretches_per_thread each, if that leaves a cluster
+  // at least a quarter of its points on one thread, else at least one each.
   const std::size_t per_thread = static_cast<std::size_t>(tolva_stretches_per_thread * t_count);
+  const std::size_t shortest = std::max(least_rows, tolva_stretch_per_cluster / 4 * k);
   span_rows = std::min(span_rows, std::max(shortest, (n + per_thread - 1) / per_thread));
+  span_rows = std::min(span_rows, std::max(parallel_block, (n + t_count - 1) / static_cast<std::size_t>(t_count)));
   const std::size_t stretches = (n + span_rows - 1) / span_rows;
   // Each thread: its own scratch (kept from pass to pass), its own changes of the counts
   // (from 0) and radii, its count.

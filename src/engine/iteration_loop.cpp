@@ -20,15 +20,15 @@ namespace {
 // Threads work on private partial sums that merge exactly, so no thread count changes a bit.
 class exact_update {
  public:
-  exact_update(const float_rows& points, const exact_layout& layout, std::size_t k, int threads)
-      : points_(points), layout_(layout), sums_(layout, k), seen_(points.rows(), 0),
-        requested_(threads), expected_moves_(points.rows() / 4) {}
+  exact_update(const float_rows& points, const exact_layout& layout, std::size_t k, const thread_team& run)
+      : points_(points), layout_(layout), sums_(layout, k), seen_(points.rows(), 0), run_(run),
+        expected_moves_(points.rows() / 4) {}
 
   void start(const labels_t& labels) {
     const std::size_t n = points_.rows();
     seen_ = labels;
     // An exact addition costs about what a distance coordinate does.
-    const thread_team team = threads_for_work(requested_, distance_work(static_cast<double>(n), layout_.d));
+    const thread_team team = threads_within(run_, distance_work(static_cast<double>(n), layout_.d));
     if (team_size(team) == 1) {
       for (std::size_t i = 0; i < n; ++i) sums_.add(static_cast<std::size_t>(labels[i]), points_.row(i));
       sums_.normalise();
@@ -42,12 +42,13 @@ class exact_update {
 
   void follow(const labels_t& labels) {
     const std::size_t n = points_.rows();
-    // Comparing a label costs a small part of a distance; a move, an exact subtraction and
-    // addition of the row, about 40 units a coordinate (160 ns at d = 8). How many points
-    // move is known only after the scan: the last count that was not zero stands in for it.
-    const double work = static_cast<double>(n) / 16.0 +
+    // Comparing a label and listing the moves was measured at about 0.75 ns a point on one
+    // thread, as much as a unit of distance work; a move, an exact subtraction and addition of
+    // the row, at about 40 units a coordinate (160 ns at d = 8). How many points move is known
+    // only after the scan: the last count that was not zero stands in for it.
+    const double work = static_cast<double>(n) +
                         static_cast<double>(expected_moves_) * 40.0 * static_cast<double>(layout_.d);
-    const thread_team team = threads_for_work(requested_, work);
+    const thread_team team = threads_within(run_, work);
     const int threads = team_size(team);
     std::size_t total = 0;
     if (threads == 1) {
@@ -156,7 +157,7 @@ class exact_update {
   const exact_layout& layout_;
   exact_sums sums_;
   labels_t seen_;  // the labels the sums stand for
-  int requested_;  // as the run was given it; each region asks the owner for its team
+  thread_team run_;  // the run's; each region asks the owner for its share of it
   std::vector<exact_sums> partial_;
   std::vector<std::vector<std::uint32_t>> moved_;
   std::vector<std::size_t> found_;  // per thread, the moves its share held
@@ -191,7 +192,10 @@ run_result run_iterations(const driver& drv, const float_rows& points, const flo
       own_layout = exact_layout::of(points, options.threads);
       layout = &own_layout;
     }
-    exact.reset(new exact_update(points, *layout, s.k, options.threads));
+    // The run's team is sized as its first assignment is: every point against every centroid.
+    const thread_team run_team =
+        threads_for_work(options.threads, distance_work(static_cast<double>(s.n) * s.k, s.d));
+    exact.reset(new exact_update(points, *layout, s.k, run_team));
   }
   member_sums float_sums;
 
