@@ -258,10 +258,12 @@ namespace {
 // and no point's screening reads stats, so stretches can go to threads with stats of their
 // own that merge exactly.
 void screen_stretch(const float_rows& points, const float_rows& centroids, const tolva_tables& t,
-                    labels_t& labels, float_rows& stats, distance_counter& count,
+                    labels_t& labels, float_rows& stats, distance_counter& counted,
                     tolva_pass_scratch& s, const float_slack& slack, std::size_t lo,
                     std::size_t span) {
   const std::size_t k = centroids.rows(), d = centroids.cols();
+  // Counted here and added once: the threads' counters share a cache line.
+  distance_counter count = 0;
   const std::size_t w = centroid_block_width;
   // Certified: the limit test sees the widened own distance and the side test a cut below 0
   // (certified_cut); as defined both see d_a and 0, with the kernel's bits.
@@ -347,6 +349,7 @@ void screen_stretch(const float_rows& points, const float_rows& centroids, const
     }
     if (waiting) screen_tile();
   }
+  counted += count;
 }
 
 }  // namespace
