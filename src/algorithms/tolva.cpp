@@ -260,7 +260,7 @@ namespace {
 void screen_stretch(const float_rows& points, const float_rows& centroids, const tolva_tables& t,
                     labels_t& labels, float_rows& stats, distance_counter& counted,
                     tolva_pass_scratch& s, const float_slack& slack, std::size_t lo,
-                    std::size_t span) {
+                    std::size_t span, label_moves* moves, int slot) {
   const std::size_t k = centroids.rows(), d = centroids.cols();
   // Counted here and added once: the threads' counters share a cache line.
   distance_counter count = 0;
@@ -274,6 +274,7 @@ void screen_stretch(const float_rows& points, const float_rows& centroids, const
   float tile_reach[bisector_tile], tile_cut[bisector_tile], tile_own[bisector_tile];
   std::size_t tile_point[bisector_tile];
   std::size_t waiting = 0, nblocks = 0;
+  int tile_cluster = 0;  // every point waiting in the tile is of this cluster
   auto screen_tile = [&]() {
     crossed_bisectors(tile_x, tile_reach, tile_cut, waiting, d, s.blocks.data(), nblocks,
                       s.masks.data(), s.dists.data());
@@ -293,6 +294,7 @@ void screen_stretch(const float_rows& points, const float_rows& centroids, const
                         count, slack);
         }
       }
+      if (moves && labels[i] != tile_cluster) moves->moved(slot, i, labels[i]);
     }
     waiting = 0;
   };
@@ -307,6 +309,7 @@ void screen_stretch(const float_rows& points, const float_rows& centroids, const
 
   for (std::size_t a = 0; a < k; ++a) {
     if (s.starts[a] == s.starts[a + 1]) continue;
+    tile_cluster = static_cast<int>(a);
     const float* ca = centroids.row(a);
     const float gap = t.nearest_half_dist[a];
     bool loaded = false;
@@ -356,7 +359,7 @@ void screen_stretch(const float_rows& points, const float_rows& centroids, const
 
 void tolva_pass(const float_rows& points, const float_rows& centroids, const tolva_tables& t,
                 labels_t& labels, float_rows& stats, distance_counter& count,
-                tolva_pass_scratch& s, const float_slack& slack, int threads) {
+                tolva_pass_scratch& s, const float_slack& slack, int threads, label_moves* moves) {
   const std::size_t n = points.rows(), k = centroids.rows(), d = centroids.cols();
   for (std::size_t c = 0; c < k; ++c) stats(c, 1) = 0.0f;
   if (!counts_stay_exact(stats, n)) {
@@ -380,7 +383,8 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
   const int t_count = team_size(team);
   if (t_count == 1) {
     for (std::size_t lo = 0; lo < n; lo += span_rows)
-      screen_stretch(points, centroids, t, labels, stats, count, s, slack, lo, std::min(span_rows, n - lo));
+      screen_stretch(points, centroids, t, labels, stats, count, s, slack, lo, std::min(span_rows, n - lo),
+                     nullptr, 0);
     return;
   }
   // Threads take shorter stretches, so that each has several to take as it frees up (the
@@ -399,12 +403,14 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
       own_scratch.reset(new tolva_pass_scratch(span_rows, static_cast<long long>(k), static_cast<long long>(d)));
   std::vector<float_rows> own(static_cast<std::size_t>(t_count), float_rows(static_cast<long long>(k), 3));
   std::vector<distance_counter> counted(static_cast<std::size_t>(t_count), 0);
+  label_moves* const report = moves && moves->open(t_count) ? moves : nullptr;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team_size(team))
   for (std::size_t r = 0; r < stretches; ++r) {
     const std::size_t q = static_cast<std::size_t>(thread_number()), lo = r * span_rows;
     screen_stretch(points, centroids, t, labels, own[q], counted[q], *s.per_thread[q], slack, lo,
-                   std::min(span_rows, n - lo));
+                   std::min(span_rows, n - lo), report, static_cast<int>(q));
   }
+  if (report) report->close();
   // Counts are whole numbers below 2^24 (counts_stay_exact), so their float sums are exact.
   for (int q = 0; q < t_count; ++q) {
     const float_rows& o = own[static_cast<std::size_t>(q)];
@@ -464,7 +470,7 @@ class tolva_step final : public assignment_step {
                                neighbors_.neighbor_lists, neighbors_.midpoints, neighbors_.bisector_dirs,
                                s.distance_count, neighbors_.pair_blocks, s.threads);
     tolva_pass(s.points, s.centroids, neighbors_, s.labels, stats_, s.distance_count, pass_, slack,
-               s.threads);
+               s.threads, s.moves);
   }
 
   // Tested before find_neighbors, so the converging iteration counts no distance at all; as

@@ -14,6 +14,8 @@
 
 namespace quarvel {
 
+class label_moves;
+
 // Everything find_neighbors writes, allocated once per call at full size.
 struct tolva_tables {
   tolva_tables(long long k, long long d);
@@ -44,12 +46,13 @@ struct tolva_pass_scratch {
 // with the neighbours whose bisector it lies strictly beyond, and moves at once to every
 // strictly closer one, carrying its member count along. Certified (slack), the filters
 // leave room for rounding and a tie goes to the lower index (core/float_slack.h). Stretches
-// of points go to threads; every result is the same on any number.
+// of points go to threads; every result is the same on any number. A threaded pass hands
+// the points it moved to moves, where given and accepted (core/iteration_step.h).
 // IN points, centroids, t; INOUT labels, stats (entries 0 and 1), count.
 void tolva_pass(const float_rows& points, const float_rows& centroids, const tolva_tables& t,
                 labels_t& labels, float_rows& stats, distance_counter& count,
                 tolva_pass_scratch& scratch, const float_slack& slack = float_slack(),
-                int threads = 1);
+                int threads = 1, label_moves* moves = nullptr);
 
 }  // namespace quarvel
 

@@ -20,6 +20,20 @@
 
 namespace quarvel {
 
+// Where a step's threaded pass hands the points whose label it changed, so that the loop's
+// update needs no scan of its own afterwards (one parallel region an iteration fewer). A pass
+// that takes it calls open with its thread count; if open returns true, every point whose
+// label the pass changes goes to moved exactly once, with its final label, from the thread
+// numbered slot, and close follows the pass. A pass that does not take it, or is refused,
+// leaves the update to find the moves itself.
+class label_moves {
+ public:
+  virtual ~label_moves() = default;
+  virtual bool open(int threads) = 0;
+  virtual void moved(int slot, std::size_t i, int to) = 0;
+  virtual void close() = 0;
+};
+
 struct loop_state {
   loop_state(const float_rows& pts, const float_rows& seeds, const run_options& opts)
       : points(pts),
@@ -47,6 +61,7 @@ struct loop_state {
   std::vector<float> shift;  // per centroid, its move in the last update (float distance)
   distance_counter distance_count = 0;
   int iteration = 0;         // updates made so far
+  label_moves* moves = nullptr;  // the loop's update, where it can take moves from a pass
 };
 
 class assignment_step {

@@ -18,7 +18,7 @@ namespace {
 // assignment every point joins its cluster; after each later one only the points whose label
 // changed leave one sum and join another, so an update costs in proportion to the moves.
 // Threads work on private partial sums that merge exactly, so no thread count changes a bit.
-class exact_update {
+class exact_update final : public label_moves {
  public:
   exact_update(const float_rows& points, const exact_layout& layout, std::size_t k, const thread_team& run)
       : points_(points), layout_(layout), sums_(layout, k), seen_(points.rows(), 0), run_(run),
@@ -40,7 +40,45 @@ class exact_update {
     });
   }
 
+  // Partial sums for a pass's threads, when the moves expected pay for clearing and merging
+  // them; each is cleared by its thread on its first move.
+  bool open(int threads) override {
+    if (expected_moves_ * 4 < partial_words_per_thread()) return false;
+    while (partial_.size() < static_cast<std::size_t>(threads)) partial_.emplace_back(layout_, sums_.clusters());
+    slots_.assign(static_cast<std::size_t>(threads), slot_state());
+    return true;
+  }
+
+  void moved(int slot, std::size_t i, int to) override {
+    slot_state& own = slots_[static_cast<std::size_t>(slot)];
+    exact_sums& part = partial_[static_cast<std::size_t>(slot)];
+    if (!own.cleared) {
+      part.clear();
+      own.cleared = true;
+    }
+    move(part, i, to);
+    ++own.moves;
+  }
+
+  void close() override {
+    std::size_t total = 0;
+    for (std::size_t t = 0; t < slots_.size(); ++t) {
+      if (!slots_[t].cleared) continue;
+      total += slots_[t].moves;
+      partial_[t].normalise();
+      sums_.merge(partial_[t]);
+    }
+    sums_.normalise();
+    if (total > 0) expected_moves_ = total;
+    reported_ = true;
+  }
+
   void follow(const labels_t& labels) {
+    // The pass has handed over its moves already.
+    if (reported_) {
+      reported_ = false;
+      return;
+    }
     const std::size_t n = points_.rows();
     // Comparing a label and listing the moves was measured at about 0.75 ns a point on one
     // thread, as much as a unit of distance work; a move, an exact subtraction and addition of
@@ -161,6 +199,15 @@ class exact_update {
   std::vector<exact_sums> partial_;
   std::vector<std::vector<std::uint32_t>> moved_;
   std::vector<std::size_t> found_;  // per thread, the moves its share held
+  // Per thread of a pass that hands over its moves; 128 bytes apart, so that no two threads'
+  // counts share a cache line.
+  struct slot_state {
+    std::size_t moves = 0;
+    bool cleared = false;
+    char apart[128 - sizeof(std::size_t) - sizeof(bool)];
+  };
+  std::vector<slot_state> slots_;
+  bool reported_ = false;  // the last pass handed over its moves
   // Before any move is seen, a quarter of the points: the first follow of a run usually
   // finds none, and the next finds many.
   std::size_t expected_moves_;
@@ -196,6 +243,7 @@ run_result run_iterations(const driver& drv, const float_rows& points, const flo
     const thread_team run_team =
         threads_for_work(options.threads, distance_work(static_cast<double>(s.n) * s.k, s.d));
     exact.reset(new exact_update(points, *layout, s.k, run_team));
+    s.moves = exact.get();
   }
   member_sums float_sums;
 
