@@ -82,13 +82,8 @@ struct hamerly_search : no_search_tables {
   // Published: l starts afresh, so that it ends as the second-nearest distance (every other
   // centroid is measured, so no unexamined one bounds it).
   //
-  // Published, the scan ends with u the least distance of the row (a's included) and l the
-  // least of the rest, whatever else it offers on the way. Both are read off the two least
-  // squares (a root is monotone), and the screen never widens past what admits every square
-  // whose root is at most that l: the nearest and the second-nearest are still offered, in
-  // row order with the rest that pass, and the few offers left end where the whole scan
-  // would. (As defined, l keeps its old value until a nearer centroid replaces u, so the
-  // order of the row matters there.)
+  // Published, the screen never widens past whole_row_screen (as defined, l keeps its old
+  // value until a nearer centroid replaces u, so the order of the row matters there).
   static int scan(const bound_run& run, float* sq, int a, float& u, float& l) {
     int best = a;
     sq[static_cast<std::size_t>(a)] = std::numeric_limits<float>::quiet_NaN();
@@ -96,12 +91,7 @@ struct hamerly_search : no_search_tables {
     float tight = std::numeric_limits<float>::infinity();
     if (run.published) {
       l = std::numeric_limits<float>::infinity();
-      float least, next;
-      two_least(sq, width, least, next);
-      const float r1 = std::sqrt(least), r2 = std::sqrt(next);
-      // The second least of u, r1, r2: the l the scan ends with (never below its u).
-      const float final_l = u <= r1 ? r1 : (u < r2 ? u : r2);
-      tight = squared_bound(std::nextafter(final_l, std::numeric_limits<float>::infinity()));
+      tight = whole_row_screen(sq, width, static_cast<std::size_t>(a), u);
     }
     float screen = square_screen(u, l, run.slack);
     if (tight < screen) screen = tight;
