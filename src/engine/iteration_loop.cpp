@@ -4,6 +4,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/exact_sums.h"
 #include "core/iteration_step.h"
 #include "core/member_sums.h"
@@ -13,6 +17,24 @@
 namespace quarvel {
 
 namespace {
+
+// Appends to list every i in [from, to) with now[i] != was[i]: four at a time, since few
+// points move in most iterations and the scan is bound by reading the two tables.
+void list_moves(const int* now, const int* was, std::size_t from, std::size_t to,
+                std::vector<std::uint32_t>& list) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 4 <= to; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xffff) continue;
+    for (std::size_t j = i; j < i + 4; ++j)
+      if (now[j] != was[j]) list.push_back(static_cast<std::uint32_t>(j));
+  }
+#endif
+  for (; i < to; ++i)
+    if (now[i] != was[i]) list.push_back(static_cast<std::uint32_t>(i));
+}
 
 // The front door's update: exact member sums that follow the labels. After the first
 // assignment every point joins its cluster; after each later one only the points whose label
@@ -80,29 +102,28 @@ class exact_update final : public label_moves {
       return;
     }
     const std::size_t n = points_.rows();
-    // Comparing a label and listing the moves was measured at about 0.75 ns a point on one
-    // thread, as much as a unit of distance work; a move, an exact subtraction and addition of
-    // the row, at about 40 units a coordinate (160 ns at d = 8). How many points move is known
-    // only after the scan: the last count that was not zero stands in for it.
-    const double work = static_cast<double>(n) +
+    // Comparing labels costs a small part of a unit of distance work a point (they are read
+    // four at a time); a move, an exact subtraction and addition of the row, about 40 units a
+    // coordinate (160 ns at d = 8). How many points move is known only after the scan: the
+    // last count that was not zero stands in for it.
+    const double work = static_cast<double>(n) / 4.0 +
                         static_cast<double>(expected_moves_) * 40.0 * static_cast<double>(layout_.d);
     const thread_team team = threads_within(run_, work);
     const int threads = team_size(team);
     std::size_t total = 0;
     if (threads == 1) {
-      for (std::size_t i = 0; i < n; ++i) {
-        if (labels[i] == seen_[i]) continue;
-        move(sums_, i, labels[i]);
-        ++total;
-      }
-      if (total > 0) expected_moves_ = total;
+      moved_.resize(1);
+      moved_[0].clear();
+      list_moves(labels.data(), seen_.data(), 0, n, moved_[0]);
+      for (std::uint32_t i : moved_[0]) move(sums_, i, labels[i]);
+      if (!moved_[0].empty()) expected_moves_ = moved_[0].size();
       sums_.normalise();
       return;
     }
-    // One region, every thread on its share of the points. When the moves expected pay for
-    // partial sums (a clear and a merge of every word on every thread), each thread applies
-    // the moves it finds to a partial sum of its own; else it lists them, and they are
-    // applied to the sums after the region.
+    // One region, every thread on its share of the points: it lists the moves there and,
+    // when the moves expected pay for partial sums (a clear and a merge of every word on every
+    // thread), applies them to a partial sum of its own; else they are applied to the sums
+    // after the region.
     const bool spread = expected_moves_ * 4 >= partial_words_per_thread();
     moved_.resize(static_cast<std::size_t>(threads));
     found_.assign(static_cast<std::size_t>(threads), 0);
@@ -110,25 +131,16 @@ class exact_update final : public label_moves {
       while (partial_.size() < static_cast<std::size_t>(threads)) partial_.emplace_back(layout_, sums_.clusters());
 #pragma omp parallel for schedule(static) num_threads(team_size(team))
     for (int t = 0; t < threads; ++t) {
-      const std::size_t from = first_of(t, team, n), to = first_of(t + 1, team, n);
-      std::size_t found = 0;
+      std::vector<std::uint32_t>& list = moved_[static_cast<std::size_t>(t)];
+      list.clear();
+      list_moves(labels.data(), seen_.data(), first_of(t, team, n), first_of(t + 1, team, n), list);
       if (spread) {
         exact_sums& part = partial_[static_cast<std::size_t>(t)];
         part.clear();
-        for (std::size_t i = from; i < to; ++i) {
-          if (labels[i] == seen_[i]) continue;
-          move(part, i, labels[i]);
-          ++found;
-        }
+        for (std::uint32_t i : list) move(part, i, labels[i]);
         part.normalise();
-      } else {
-        std::vector<std::uint32_t>& list = moved_[static_cast<std::size_t>(t)];
-        list.clear();
-        for (std::size_t i = from; i < to; ++i)
-          if (labels[i] != seen_[i]) list.push_back(static_cast<std::uint32_t>(i));
-        found = list.size();
       }
-      found_[static_cast<std::size_t>(t)] = found;
+      found_[static_cast<std::size_t>(t)] = list.size();
     }
     for (std::size_t f : found_) total += f;
     if (total == 0) return;
