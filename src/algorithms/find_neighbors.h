@@ -107,7 +107,8 @@ void find_neighbors(const float_rows& centroids, float_rows& half_dist,
   };
   // At most every pair is a neighbour, and writing its two rows costs about what 24
   // distances do (12 ns at k = 100, d = 8: the pass's threads read the rows last).
-  const thread_team team = threads_for_work(threads, distance_work(24.0 * static_cast<double>(k) * static_cast<double>(k), d));
+  const double pairs = static_cast<double>(k) * static_cast<double>(k);
+  const thread_team team = threads_for_work(threads, distance_work(24.0 * pairs, d));
   if (team_size(team) == 1) {
     for (std::size_t j = 0; j < k; ++j) build_row(j);
     return;

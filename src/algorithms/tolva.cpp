@@ -393,14 +393,17 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
   const std::size_t per_thread = static_cast<std::size_t>(tolva_stretches_per_thread * t_count);
   const std::size_t shortest = std::max(least_rows, tolva_stretch_per_cluster / 4 * k);
   span_rows = std::min(span_rows, std::max(shortest, (n + per_thread - 1) / per_thread));
-  span_rows = std::min(span_rows, std::max(parallel_block, (n + t_count - 1) / static_cast<std::size_t>(t_count)));
+  const std::size_t each = (n + static_cast<std::size_t>(t_count) - 1) / static_cast<std::size_t>(t_count);
+  span_rows = std::min(span_rows, std::max(parallel_block, each));
   const std::size_t stretches = (n + span_rows - 1) / span_rows;
   // Each thread: its own scratch (kept from pass to pass), its own changes of the counts
   // (from 0) and radii, its count.
-  if (s.per_thread.size() < static_cast<std::size_t>(t_count)) s.per_thread.resize(static_cast<std::size_t>(t_count));
+  if (s.per_thread.size() < static_cast<std::size_t>(t_count))
+    s.per_thread.resize(static_cast<std::size_t>(t_count));
   for (auto& own_scratch : s.per_thread)
     if (!own_scratch || own_scratch->order.size() < span_rows)
-      own_scratch.reset(new tolva_pass_scratch(span_rows, static_cast<long long>(k), static_cast<long long>(d)));
+      own_scratch.reset(
+          new tolva_pass_scratch(span_rows, static_cast<long long>(k), static_cast<long long>(d)));
   std::vector<float_rows> own(static_cast<std::size_t>(t_count), float_rows(static_cast<long long>(k), 3));
   std::vector<distance_counter> counted(static_cast<std::size_t>(t_count), 0);
   label_moves* const report = moves && moves->open(t_count) ? moves : nullptr;

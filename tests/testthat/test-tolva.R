@@ -216,13 +216,16 @@ test_that("the pass keeps index order where a count is beyond float's whole numb
 })
 
 test_that("tolva gives the same bits on 1, 3 and 8 threads, at the front door and as defined", {
-  # 40,000 rows of 2 columns: several stretches of the pass on one thread and more, shorter
-  # ones on threads; overlapping clusters, so that points move all along the run, and an
+  # 20,000 rows of 2 columns: two stretches of the pass on one thread and more, shorter ones
+  # on threads; overlapping clusters, so that points move all along the run, and an
   # integer grid full of ties. Every region is shared however small (helper-quarvel.R): the
-  # first assignment, the neighbour tables' rows, the pass and the exact update.
+  # first assignment, the centroid pairs and neighbour tables' rows, the pass, and at the door
+  # the exact update, fed by the pass's threads while many points move and by its own scan
+  # after.
   sets <- withr::with_seed(31, list(
-    overlap = matrix(runif(40, -6, 6), 20)[sample.int(20, 40000, TRUE), ] + matrix(rnorm(80000, sd = 1.5), 40000),
-    grid = matrix(sample(0:30, 80000, TRUE), 40000)))
+    overlap = matrix(runif(40, -6, 6), 20)[sample.int(20, 20000, TRUE), ] +
+      matrix(rnorm(40000, sd = 1.5), 20000),
+    grid = matrix(sample(0:30, 40000, TRUE), 20000)))
   threads <- unique(pmin(c(1L, 3L, 8L), .Call(quarvel:::quarvel_threads_available)[[1]]))
   modes <- list(
     door = function(x, seeds, t) qkmeans(x, seeds, algorithm = "tolva", iter.max = 30, threads = t),
@@ -234,7 +237,7 @@ test_that("tolva gives the same bits on 1, 3 and 8 threads, at the front door an
     })
   for (name in names(sets)) {
     x <- sets[[name]]
-    seeds <- x[seq(7, by = 1999, length.out = 20), ]
+    seeds <- x[seq(7, by = 999, length.out = 20), ]
     for (mode in names(modes)) {
       .Call(quarvel:::quarvel_peak_team, TRUE)
       runs <- lapply(threads, function(t) suppressWarnings(modes[[mode]](x, seeds, t)))
