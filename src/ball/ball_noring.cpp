@@ -22,13 +22,14 @@ output_data ball_k_means_noRing_run(const point_matrix& points, const point_matr
   std::vector<float> active_buf, dist_buf;
   active.reserve(run.n);
 
-  auto pass = [&](std::uint32_t i) {
-    const std::size_t m = run.open_cluster(i, false);
+  // One thread: the active points and neighbour centroids are the run's own scratch.
+  auto pass = [&](std::uint32_t i, cluster_scratch& w) {
+    const std::size_t m = run.open_cluster(i, false, w);
     if (m == 0) return;
     // One threshold: the smaller of the radius and every half-distance to a neighbour.
     float t = run.radii[i];
     for (std::size_t j = 1; j < m; ++j) {
-      const float h = 0.5f * run.center_dists(run.neighbors[j].index, i);
+      const float h = 0.5f * run.center_dists(w.neighbors[j].index, i);
       if (h < t) t = h;
     }
     active.clear();
@@ -50,7 +51,7 @@ output_data ball_k_means_noRing_run(const point_matrix& points, const point_matr
     Eigen::Map<point_matrix> dist(dist_buf.data(), q, static_cast<Eigen::Index>(m));
     expanded_squared_distances(a, run.neighbor_centroids.topRows(static_cast<Eigen::Index>(m)),
                                dist);
-    run.distance_count += static_cast<distance_counter>(q) * m;
+    w.distances += static_cast<distance_counter>(q) * m;
     for (Eigen::Index p = 0; p < q; ++p) {
       const Eigen::Index c = row_argmin(dist, p);
       const std::uint32_t target = run.cluster_neighbors[i][static_cast<std::size_t>(c)];

@@ -12,11 +12,25 @@
 
 #include "ball/ball_routines.h"
 #include "ball/ball_types.h"
+#include "core/parallel.h"
 #include "core/steps.h"
 #include "core/run.h"
 #include "kernels/gathered_blocks.h"
 
 namespace quarvel {
+
+// One thread's scratch for the per-cluster steps of an iteration, and what it counted there;
+// the run adds the counts up after each step (integers, so the sums never depend on how the
+// clusters were shared).
+struct cluster_scratch {
+  std::vector<Neighbor> neighbors;  // the list being built for the current cluster
+  std::vector<unsigned char> seen;
+  std::vector<std::uint32_t> previous;
+  gathered_blocks blocks;  // the centroids the current cluster's members are measured against
+  std::vector<float> sum;
+  distance_counter distances = 0;
+  std::uint32_t neighbors_listed = 0;
+};
 
 class ball_run {
  public:
@@ -27,37 +41,58 @@ class ball_run {
   // Takes the seeds, makes the first assignment and the first membership. Counts nothing.
   // With rows::fill_later, point_rows stays empty until the caller fills it with the same
   // points row after row; iterate() refuses to start without it.
-  ball_run(const point_matrix& points, point_matrix seeds, rows when = rows::copy_now);
+  // The first assignment's products are shared among up to `threads` threads.
+  ball_run(const point_matrix& points, point_matrix seeds, rows when = rows::copy_now,
+           int threads = 1);
+  // From the points row after row and a first assignment made by the caller (0-based labels):
+  // the memberships in point order, as the constructor above leaves them.
+  ball_run(const float_rows& points, point_matrix seeds, const labels_t& first);
 
-  // The iteration loop; pass(i) is called for every cluster in every completed iteration.
-  // A limit of 0 or less runs no iteration.
+  // The iteration loop on one thread; pass(i, scratch) is called for every cluster in every
+  // completed iteration. A limit of 0 or less runs no iteration.
   template <typename Pass>
   void iterate(int max_iter, float tol, bool count_center_dists, Pass&& pass);
+
+  // The pass over every cluster: work(i, t) for cluster i on thread t (0 .. team size - 1),
+  // the clusters shared out one at a time, then the counts of every scratch added up and the
+  // moves applied. A pass reads the iteration's snapshot and changes only the labels of its
+  // own cluster's members; its moves wait in a list of that cluster and are applied in
+  // cluster order, so every member list ends as one thread taking the clusters in order
+  // would leave it.
+  template <typename Work>
+  void pass_clusters(const thread_team& team, Work&& work);
+  // The scratch of thread t of the last team (a team of one has scratch(0)).
+  cluster_scratch& scratch(int t) { return scratch_[static_cast<std::size_t>(t)]; }
 
   // The parts of an iteration, in order: begin() takes the membership the update reads;
   // update() is the defined update (the means of the changed clusters, members summed in list
   // order); advance() takes the new centroids and measures what the pass needs (moves,
   // radii, centroid distances); after pass(i) for every cluster, finish().
+  // Each shares its clusters among up to `threads` threads (the run's cap, set by the caller).
   void begin(std::uint32_t iteration_number);
   void update();
   void advance(bool count_center_dists);
   void finish() { prev_changed = changed; }
 
-  // Neighbour list of cluster i, then the tests that pass the cluster over. Returns the
-  // length m of the new list, or 0 when the cluster is passed over: radius 0, or the same
-  // neighbours as before and none of them changed.
-  std::size_t open_cluster(std::uint32_t i, bool sorted);
+  // Neighbour list of cluster i (into w.neighbors), then the tests that pass the cluster
+  // over. Returns the length m of the new list, or 0 when the cluster is passed over:
+  // radius 0, or the same neighbours as before and none of them changed.
+  std::size_t open_cluster(std::uint32_t i, bool sorted, cluster_scratch& w);
 
   // The centroids of the m entries of cluster_neighbors[i], in its order: into rows 0..m-1
-  // of neighbor_centroids, or into neighbor_blocks.
+  // of neighbor_centroids (one thread only), or into w.blocks.
   void load_neighbor_centroids(std::uint32_t i, std::size_t m);
-  void load_neighbor_blocks(std::uint32_t i, std::size_t m);
+  void load_neighbor_blocks(std::uint32_t i, std::size_t m, cluster_scratch& w);
 
-  // Moves point x, a member of the snapshot of processed cluster i, to cluster target.
-  void move_point(std::uint32_t x, std::uint32_t i, std::uint32_t target);
-  // Takes the points that moved out of each list, keeping the order of the rest: the lists
-  // are then what erasing at each move would have left.
-  void drop_moved_members();
+  // Moves point x, a member of the snapshot of processed cluster i, to cluster target: its
+  // label now, its membership when the pass's moves are applied.
+  void move_point(std::uint32_t x, std::uint32_t i, std::uint32_t target) {
+    labels[x] = static_cast<int>(target);
+    moves_[i].push_back({x, target});
+  }
+  // Takes the points that moved out of list c, keeping the order of the rest: the list is
+  // then what erasing at each move would have left.
+  void drop_moved_members(std::uint32_t c);
 
   // The six statistics lines, headed by the header line.
   void print_statistics(const char* header, std::clock_t start, std::clock_t end) const;
@@ -76,7 +111,6 @@ class ball_run {
   point_matrix center_dists;
   float_rows centroid_rows;         // new_centroids row after row
   point_matrix neighbor_centroids;  // k x d; rows 0..m-1 belong to the cluster being processed
-  gathered_blocks neighbor_blocks;  // or the same rows in blocks, for the blocked distances
   ball_labels labels;
   index_lists members;   // working membership, changed as points move
   index_lists snapshot;  // membership at the start of the iteration
@@ -87,7 +121,7 @@ class ball_run {
   distance_counter distance_count = 0;
   std::uint32_t neighbor_count = 0;
   std::uint32_t iteration = 0;
-  std::vector<Neighbor> neighbors;  // the list being built for the current cluster
+  int threads = 1;  // the most threads any step may use
   // The engine's options when the run comes through it: the observer between iterations and
   // the rule for emptied clusters. Null: no observer, emptied centroids go to the origin.
   const run_options* options = nullptr;
@@ -96,13 +130,46 @@ class ball_run {
   std::vector<unsigned char> emptied;  // per cluster: had no member at some update
 
  private:
+  struct move {
+    std::uint32_t point, target;
+  };
   void require_point_rows() const;
-  std::vector<unsigned char> seen_;
-  std::vector<std::uint32_t> previous_;
+  // work(i, t) for every cluster i on thread t of team, shared out one cluster at a time; then
+  // the scratch counts added up.
+  template <typename Work>
+  void for_clusters(const thread_team& team, Work&& work);
+  void apply_moves();
+  std::vector<cluster_scratch> scratch_;
+  std::vector<std::vector<move>> moves_;  // per cluster, the moves of its pass in their order
   std::vector<float> shift_scratch_;
-  std::vector<float> sum_scratch_;
-  gathered_blocks radius_scratch_;
 };
+
+template <typename Work>
+void ball_run::for_clusters(const thread_team& team, Work&& work) {
+  const int size = team_size(team);
+  if (scratch_.size() < static_cast<std::size_t>(size)) scratch_.resize(static_cast<std::size_t>(size));
+  if (size == 1) {
+    for (std::uint32_t i = 0; i < k; ++i) work(i, 0);
+  } else {
+    // Clusters differ in size (and many are passed over): one at a time to whichever thread
+    // is free.
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team_size(team))
+    for (std::int64_t i = 0; i < static_cast<std::int64_t>(k); ++i)
+      work(static_cast<std::uint32_t>(i), thread_number());
+  }
+  for (cluster_scratch& w : scratch_) {
+    distance_count += w.distances;
+    neighbor_count += w.neighbors_listed;
+    w.distances = 0;
+    w.neighbors_listed = 0;
+  }
+}
+
+template <typename Work>
+void ball_run::pass_clusters(const thread_team& team, Work&& work) {
+  for_clusters(team, work);
+  apply_moves();
+}
 
 template <typename Pass>
 void ball_run::iterate(int max_iter, float tol, bool count_center_dists, Pass&& pass) {
@@ -120,7 +187,7 @@ void ball_run::iterate(int max_iter, float tol, bool count_center_dists, Pass&& 
       break;
     }
     advance(count_center_dists);
-    for (std::uint32_t i = 0; i < k; ++i) pass(i);
+    pass_clusters(thread_team(), [&](std::uint32_t i, int t) { pass(i, scratch(t)); });
     if (iteration == static_cast<std::uint32_t>(max_iter)) break;
     finish();
   }
