@@ -61,6 +61,9 @@ struct thread_scratch {
   std::vector<std::uint64_t> keys;
   // The share of the points made exact in this thread's last block that went on to a search.
   float look_share = 0.0f;
+  // Threads update their count and share once per block: padding keeps the next thread's
+  // scratch off these cache lines.
+  char padding[64] = {};
 };
 
 // The tables every bound-based run holds, created once per call. The points, the centroids
@@ -89,17 +92,30 @@ struct bound_run {
   centroid_blocks pair_blocks;   // transposed centroids for the pair pass, reused
   distance_counter distance_count = 0;
   int threads = 1;
-  thread_team team;
+  thread_team team;      // of the current pass
+  thread_team run_team;  // of the whole run, sized for its first pass
   std::vector<thread_scratch> per_thread;
   float_slack slack;       // identity unless the run is certified
   bool published = false;  // the papers' bound rules (run_options::published)
 
   void set_threads(int requested) {
-    // The team of the whole run, sized for its first pass (every point against every centroid).
-    team = threads_for_work(requested, distance_work(static_cast<double>(n) * k, d));
+    // The first pass measures every point against every centroid.
+    run_team = threads_for_work(requested, distance_work(static_cast<double>(n) * k, d));
+    use_team(run_team);
+  }
+
+  // The team of the next pass, within the run's: the work of a pass falls as the bounds
+  // tighten, and asking keeps the owner's view of a warm pool current.
+  void size_team(double work) { use_team(threads_within(run_team, work)); }
+
+  void use_team(const thread_team& t) {
+    team = t;
     threads = team_size(team);
-    per_thread.resize(static_cast<std::size_t>(threads));
-    for (thread_scratch& scratch : per_thread) scratch.dist.assign(k, 0.0f);
+    const std::size_t had = per_thread.size();
+    if (had < static_cast<std::size_t>(threads)) {
+      per_thread.resize(static_cast<std::size_t>(threads));
+      for (std::size_t t = had; t < per_thread.size(); ++t) per_thread[t].dist.assign(k, 0.0f);
+    }
   }
 
   // After a pass: every thread's count into the run's.
@@ -185,18 +201,25 @@ class bound_step final : public assignment_step {
 
  private:
   void pass(loop_state& s) {
+    // The last pass's distances foretell this one's; the bound test of a point costs about
+    // two units of distance work.
+    if (pass_distances_ >= 0)
+      run_.size_team(distance_work(static_cast<double>(pass_distances_), run_.d) + 2.0 * static_cast<double>(run_.n));
     for_each_centroid_pair(
         run_.centroids, run_.gap, run_.distance_count, run_.pair_blocks,
         [&](std::size_t i, std::size_t j, float dist, float half) { algorithm_.pair(i, j, dist, half); },
         run_.threads);
     algorithm_.prepare(run_);
+    const distance_counter before = run_.distance_count;
     algorithm_.assign(run_);
+    pass_distances_ = static_cast<long long>(run_.distance_count - before);
     s.distance_count += run_.distance_count;
     run_.distance_count = 0;
   }
 
   bound_run run_;
   Algorithm algorithm_;
+  long long pass_distances_ = -1;  // none yet: the first pass keeps the run's first team
 };
 
 template <class Algorithm>

@@ -152,11 +152,13 @@ class single_bound : public loosening_passes<single_bound<Search>> {
     run.collect_counts();
   }
 
-  // The blocks on several threads (each point's work depends on that point alone).
+  // The blocks on several threads (each point's work depends on that point alone), taken a
+  // run of blocks at a time: one block per grab broke the memory streams and cost more on two
+  // threads than the pass on one.
   template <bool Loosen>
   void assign_threaded(bound_run& run) {
     const std::size_t blocks = (run.n + parallel_block - 1) / parallel_block;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team_size(run.team))
+#pragma omp parallel for schedule(dynamic, parallel_run) num_threads(team_size(run.team))
     for (std::size_t b = 0; b < blocks; ++b)
       assign_block<Loosen>(run, run.per_thread[static_cast<std::size_t>(thread_number())], b * parallel_block);
     run.collect_counts();

@@ -79,7 +79,7 @@ class elkan_bounds : public loosening_passes<elkan_bounds> {
       return;
     }
     const std::size_t blocks = (run.n + parallel_block - 1) / parallel_block;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team_size(run.team))
+#pragma omp parallel for schedule(dynamic, parallel_run) num_threads(team_size(run.team))
     for (std::size_t b = 0; b < blocks; ++b) {
       thread_scratch& scratch = run.per_thread[static_cast<std::size_t>(thread_number())];
       const std::size_t end = std::min(run.n, (b + 1) * parallel_block);

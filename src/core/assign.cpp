@@ -9,7 +9,8 @@ namespace quarvel {
 
 namespace {
 // Points are searched in chunks whose results live on the stack, so that a pass allocates
-// nothing whatever n is.
+// nothing whatever n is. Threads take 16 chunks at a time as they free up: the cores are not
+// equally fast, so an even split waits for the slowest, and single chunks break the streams.
 const std::size_t chunk = 256;
 }  // namespace
 
@@ -34,7 +35,7 @@ bool assign_points_threaded(const float_rows& points, const centroid_blocks& blo
     float* my_radius = radius.data() + t * kk;
     int found[chunk];
     float best[chunk];
-#pragma omp for schedule(static)
+#pragma omp for schedule(dynamic, 16)
     for (std::size_t start = 0; start < n; start += chunk) {
       const std::size_t m = n - start < chunk ? n - start : chunk;
       for (std::size_t i = 0; i < m; ++i) {
@@ -120,7 +121,7 @@ void first_assignment(const float_rows& points, const float_rows& centroids, lab
   const std::size_t n = points.rows(), d = points.cols();
   // Every point on its own: a point with no closer centroid keeps label 0.
   const thread_team team = threads_for_work(threads, distance_work(static_cast<double>(n) * centroids.rows(), d));
-#pragma omp parallel for schedule(static) num_threads(team_size(team))
+#pragma omp parallel for schedule(dynamic, 16) num_threads(team_size(team))
   for (std::size_t start = 0; start < n; start += chunk) {
     float best[chunk];
     const std::size_t m = n - start < chunk ? n - start : chunk;

@@ -20,6 +20,10 @@ namespace quarvel {
 // flags packed in 64-bit words never share a word between threads).
 constexpr std::size_t parallel_block = 256;
 
+// Threads take this many blocks at a time as they free up (the cores are not equally fast,
+// so work is not split evenly in advance).
+constexpr int parallel_run = 16;
+
 // The number of the calling thread inside a parallel region (0 outside one).
 inline int thread_number() {
 #ifdef _OPENMP

@@ -43,6 +43,15 @@ std::atomic<int> peak{1};
 // When the last team of several threads is expected to be done, plus warm_after_ns.
 std::atomic<long long> warm_until{0};
 
+// The pool is awake until a team's work is done, as far as can be told; never less long than
+// an earlier team said (a run's cap outlasts the regions within it).
+void note_warm(long long now, double work, int n) {
+  double busy_ns = work * unit_seconds * 1e9 / n;
+  if (busy_ns > 6e10) busy_ns = 6e10;
+  const long long until = now + static_cast<long long>(busy_ns) + warm_after_ns;
+  if (until > warm_until.load()) warm_until.store(until);
+}
+
 long long now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -235,14 +244,29 @@ thread_team threads_for_work(int requested, double work) {
   }
   team.size_ = n;
   if (n > peak.load()) peak.store(n);
-  // The pool is awake until this team's work is done, as far as can be told; never less long
-  // than an earlier team said (a run's cap outlasts the regions within it).
-  double busy_ns = work * unit_seconds * 1e9 / n;
-  if (busy_ns > 6e10) busy_ns = 6e10;
-  const long long until = now + static_cast<long long>(busy_ns) + warm_after_ns;
-  if (until > warm_until.load()) warm_until.store(until);
+  note_warm(now, work, n);
 #else
   (void)requested;
+  (void)work;
+#endif
+  return team;
+}
+
+thread_team threads_within(const thread_team& run, double work) {
+  thread_team team;
+#ifdef _OPENMP
+  int n = run.size_;
+  if (n < 2 || forked.load()) return team;
+  const double per = per_thread_work.load();
+  if (per > 0) {
+    const double fit = work / per;
+    if (fit < n) n = fit < 1 ? 1 : static_cast<int>(fit);
+  }
+  if (n < 2) return team;
+  team.size_ = n;
+  note_warm(now_ns(), work, n);
+#else
+  (void)run;
   (void)work;
 #endif
   return team;

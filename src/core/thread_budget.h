@@ -30,6 +30,11 @@ double distance_work(double evaluations, std::size_t d);
 class thread_team;
 thread_team threads_for_work(int requested, double work);
 
+// A region inside a run whose team is `run` (from threads_for_work): at most that team, and
+// no thread for less than min_work_per_thread units, but no check of a sleeping pool: the
+// run's own regions, each following the last within a pass's time, keep it awake.
+thread_team threads_within(const thread_team& run, double work);
+
 // A team of threads for one region; only threads_for_work makes one larger than 1.
 class thread_team {
  public:
@@ -45,6 +50,7 @@ class thread_team {
  private:
   int size_ = 1;
   friend thread_team threads_for_work(int requested, double work);
+  friend thread_team threads_within(const thread_team& run, double work);
 };
 
 // The num_threads clause of every parallel region.

@@ -20,15 +20,14 @@ namespace {
 // Threads work on private partial sums that merge exactly, so no thread count changes a bit.
 class exact_update {
  public:
-  exact_update(const float_rows& points, const exact_layout& layout, std::size_t k, int threads)
-      : points_(points), layout_(layout), sums_(layout, k), seen_(points.rows(), 0),
-        requested_(threads) {}
+  exact_update(const float_rows& points, const exact_layout& layout, std::size_t k, const thread_team& run)
+      : points_(points), layout_(layout), sums_(layout, k), seen_(points.rows(), 0), run_(run) {}
 
   void start(const labels_t& labels) {
     const std::size_t n = points_.rows();
     seen_ = labels;
     // An exact addition costs about what a distance coordinate does.
-    const thread_team team = threads_for_work(requested_, distance_work(static_cast<double>(n), layout_.d));
+    const thread_team team = threads_within(run_, distance_work(static_cast<double>(n), layout_.d));
     if (team_size(team) == 1) {
       for (std::size_t i = 0; i < n; ++i) sums_.add(static_cast<std::size_t>(labels[i]), points_.row(i));
       sums_.normalise();
@@ -42,8 +41,9 @@ class exact_update {
 
   void follow(const labels_t& labels) {
     const std::size_t n = points_.rows();
-    // Comparing a label costs a small part of a distance.
-    const thread_team scan = threads_for_work(requested_, static_cast<double>(n) / 16.0);
+    // Comparing a label and listing the moves was measured at about 0.75 ns a point on one
+    // thread, as much as a unit of distance work.
+    const thread_team scan = threads_within(run_, static_cast<double>(n));
     const int threads = team_size(scan);
     if (threads == 1) {
       for (std::size_t i = 0; i < n; ++i) move(sums_, i, labels[i]);
@@ -127,7 +127,7 @@ class exact_update {
   const exact_layout& layout_;
   exact_sums sums_;
   labels_t seen_;  // the labels the sums stand for
-  int requested_;  // as the run was given it; each region asks the owner for its team
+  thread_team run_;  // the run's; each region asks the owner for its share of it
   std::vector<exact_sums> partial_;
   std::vector<std::vector<std::uint32_t>> moved_;
 };
@@ -158,7 +158,10 @@ run_result run_iterations(const driver& drv, const float_rows& points, const flo
       own_layout = exact_layout::of(points, options.threads);
       layout = &own_layout;
     }
-    exact.reset(new exact_update(points, *layout, s.k, options.threads));
+    // The run's team is sized as its first assignment is: every point against every centroid.
+    const thread_team run_team =
+        threads_for_work(options.threads, distance_work(static_cast<double>(s.n) * s.k, s.d));
+    exact.reset(new exact_update(points, *layout, s.k, run_team));
   }
   member_sums float_sums;
 
