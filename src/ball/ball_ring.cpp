@@ -153,7 +153,8 @@ class ball_step final : public assignment_step {
  public:
   explicit ball_step(loop_state& s) : run_(start(s)) {
     run_.options = &s.options;
-    run_.threads = s.threads;
+    // The run's team, sized as its first assignment is: every point against every centroid.
+    run_.team = threads_for_work(s.threads, distance_work(static_cast<double>(s.n) * s.k, s.d));
     run_.prev_changed = run_.changed;
   }
 
@@ -184,7 +185,7 @@ class ball_step final : public assignment_step {
     const double measured = last_pass_ > 0 ? static_cast<double>(last_pass_)
                                            : static_cast<double>(run_.n) * run_.k;
     const thread_team team =
-        threads_for_work(run_.threads, distance_work(static_cast<double>(run_.n) + measured, run_.d));
+        threads_within(run_.team, distance_work(static_cast<double>(run_.n) + measured, run_.d));
     const distance_counter before_pass = run_.distance_count;
     while (passes_.size() < static_cast<std::size_t>(team_size(team))) passes_.emplace_back(run_);
     run_.pass_clusters(team, [&](std::uint32_t i, int t) {

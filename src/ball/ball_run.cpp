@@ -17,7 +17,7 @@ constexpr double radius_units_per_member = 64.0;
 constexpr double membership_units_per_member = 10.0;
 }  // namespace
 
-ball_run::ball_run(const point_matrix& pts, point_matrix seeds, rows when, int thread_cap)
+ball_run::ball_run(const point_matrix& pts, point_matrix seeds, rows when, int threads)
     : n(static_cast<std::uint32_t>(pts.rows())),
       d(static_cast<std::uint32_t>(pts.cols())),
       k(static_cast<std::uint32_t>(seeds.rows())),
@@ -30,7 +30,6 @@ ball_run::ball_run(const point_matrix& pts, point_matrix seeds, rows when, int t
       shifts(cluster_floats::Zero(k)),
       changed(cluster_flags::Constant(k, false)),
       prev_changed(cluster_flags::Constant(k, false)),
-      threads(thread_cap),
       moves_(k) {
   point_matrix_to_rows(new_centroids, centroid_rows);
   initialize(pts, centroids, labels, snapshot, cluster_neighbors, member_dists, threads);
@@ -70,7 +69,7 @@ void ball_run::begin(std::uint32_t iteration_number) {
   const bool certified = options != nullptr && options->certified;
   snapshot.resize(k);
   const double work = membership_units_per_member * static_cast<double>(n);
-  for_clusters(threads_for_work(threads, work), [&](std::uint32_t c, int) {
+  for_clusters(threads_within(team, work), [&](std::uint32_t c, int) {
     drop_moved_members(c);
     std::vector<std::uint32_t>& list = members[c];
     if (certified) {
@@ -94,7 +93,7 @@ void ball_run::update() {
   for (std::uint32_t i = 0; i < k; ++i)
     if (changed[i] || iteration == 1) summed += snapshot[i].size();
   const double work = distance_work(radius_units_per_member * static_cast<double>(summed), d);
-  for_clusters(threads_for_work(threads, work),
+  for_clusters(threads_within(team, work),
                [&](std::uint32_t i, int t) {
                  update_centroid_into(point_rows, snapshot[i], d, i, changed[i] || iteration == 1,
                                       centroids, new_centroids, scratch(t).sum, keep_empty);
@@ -115,7 +114,7 @@ void ball_run::advance(bool count_center_dists) {
   for (std::uint32_t i = 0; i < k; ++i)
     if (changed[i] || iteration == 1) measured += snapshot[i].size();
   const double work = distance_work(radius_units_per_member * static_cast<double>(measured), d);
-  for_clusters(threads_for_work(threads, work),
+  for_clusters(threads_within(team, work),
                [&](std::uint32_t i, int t) {
                  if (!(changed[i] || iteration == 1)) return;
                  cluster_scratch& w = scratch(t);

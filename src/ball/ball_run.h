@@ -53,22 +53,22 @@ class ball_run {
   template <typename Pass>
   void iterate(int max_iter, float tol, bool count_center_dists, Pass&& pass);
 
-  // The pass over every cluster: work(i, t) for cluster i on thread t (0 .. team size - 1),
+  // The pass over every cluster: work(i, t) for cluster i on thread t (0 .. region size - 1),
   // the clusters shared out one at a time, then the counts of every scratch added up and the
   // moves applied. A pass reads the iteration's snapshot and changes only the labels of its
   // own cluster's members; its moves wait in a list of that cluster and are applied in
   // cluster order, so every member list ends as one thread taking the clusters in order
   // would leave it.
   template <typename Work>
-  void pass_clusters(const thread_team& team, Work&& work);
-  // The scratch of thread t of the last team (a team of one has scratch(0)).
+  void pass_clusters(const thread_team& region, Work&& work);
+  // The scratch of thread t of the step running (one thread: scratch(0)).
   cluster_scratch& scratch(int t) { return scratch_[static_cast<std::size_t>(t)]; }
 
   // The parts of an iteration, in order: begin() takes the membership the update reads;
   // update() is the defined update (the means of the changed clusters, members summed in list
   // order); advance() takes the new centroids and measures what the pass needs (moves,
   // radii, centroid distances); after pass(i) for every cluster, finish().
-  // Each shares its clusters among up to `threads` threads (the run's cap, set by the caller).
+  // Each shares its clusters among the threads of the run's team, as its work allows.
   void begin(std::uint32_t iteration_number);
   void update();
   void advance(bool count_center_dists);
@@ -121,7 +121,7 @@ class ball_run {
   distance_counter distance_count = 0;
   std::uint32_t neighbor_count = 0;
   std::uint32_t iteration = 0;
-  int threads = 1;  // the most threads any step may use
+  thread_team team;  // the run's: each step takes its share of it (one thread unless set)
   // The engine's options when the run comes through it: the observer between iterations and
   // the rule for emptied clusters. Null: no observer, emptied centroids go to the origin.
   const run_options* options = nullptr;
@@ -134,10 +134,10 @@ class ball_run {
     std::uint32_t point, target;
   };
   void require_point_rows() const;
-  // work(i, t) for every cluster i on thread t of team, shared out one cluster at a time; then
+  // work(i, t) for every cluster i on thread t of region, shared out one cluster at a time; then
   // the scratch counts added up.
   template <typename Work>
-  void for_clusters(const thread_team& team, Work&& work);
+  void for_clusters(const thread_team& region, Work&& work);
   void apply_moves();
   std::vector<cluster_scratch> scratch_;
   std::vector<std::vector<move>> moves_;  // per cluster, the moves of its pass in their order
@@ -145,15 +145,15 @@ class ball_run {
 };
 
 template <typename Work>
-void ball_run::for_clusters(const thread_team& team, Work&& work) {
-  const int size = team_size(team);
+void ball_run::for_clusters(const thread_team& region, Work&& work) {
+  const int size = team_size(region);
   if (scratch_.size() < static_cast<std::size_t>(size)) scratch_.resize(static_cast<std::size_t>(size));
   if (size == 1) {
     for (std::uint32_t i = 0; i < k; ++i) work(i, 0);
   } else {
     // Clusters differ in size (and many are passed over): one at a time to whichever thread
     // is free.
-#pragma omp parallel for schedule(dynamic, 1) num_threads(team_size(team))
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team_size(region))
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(k); ++i)
       work(static_cast<std::uint32_t>(i), thread_number());
   }
@@ -166,8 +166,8 @@ void ball_run::for_clusters(const thread_team& team, Work&& work) {
 }
 
 template <typename Work>
-void ball_run::pass_clusters(const thread_team& team, Work&& work) {
-  for_clusters(team, work);
+void ball_run::pass_clusters(const thread_team& region, Work&& work) {
+  for_clusters(region, work);
   apply_moves();
 }
 
