@@ -45,7 +45,7 @@ output_data ball_k_means_noRing_run(const point_matrix& points, const point_matr
     dist_buf.resize(static_cast<std::size_t>(q) * m);
     Eigen::Map<point_matrix> a(active_buf.data(), q, d);
     for (Eigen::Index p = 0; p < q; ++p) {
-      const float* x = run.point_rows.row(active[static_cast<std::size_t>(p)]);
+      const float* x = run.point_rows().row(active[static_cast<std::size_t>(p)]);
       for (std::uint32_t t = 0; t < d; ++t) a(p, t) = x[t];
     }
     Eigen::Map<point_matrix> dist(dist_buf.data(), q, static_cast<Eigen::Index>(m));

@@ -16,16 +16,16 @@ namespace {
 
 // Seeding and the first assignment, from the point matrix.
 ball_run start_run(const point_matrix& points, int k, const std::string& init,
-                   int seeding_option, const uniform_source& uniform, ball_run::rows when) {
+                   int seeding_option, const uniform_source& uniform) {
   check_ball_run_shape(static_cast<std::size_t>(points.rows()), k);
   point_matrix seeds(k, points.cols());
   init_ball_centroids(points, seeds, k, seeding_option, init, uniform);
-  return ball_run(points, std::move(seeds), when);
+  return ball_run(points, std::move(seeds));
 }
 
 // The pass over one cluster's members: each is placed in the ring of neighbours it can
-// reach and measured against those alone. One per thread; its scratch is allocated once for
-// the run, the scratch of the thread's cluster_scratch as well.
+// reach and measured against those alone. One per thread, with the thread's cluster_scratch;
+// the scratch of both is allocated once for the run.
 class ring_pass {
  public:
   explicit ring_pass(ball_run& run) : run_(&run), rings(run.k) {
@@ -87,7 +87,7 @@ class ring_pass {
         // nearer (certified: or as near with a lower index, as in Lloyd's scan).
         const std::size_t others = cols - 1;
         ring_dists.resize(static_cast<std::size_t>(q) * others);
-        gathered_distances(run.point_rows.data(), ring.data(), q, w.blocks, others, ring_dists.data());
+        gathered_distances(run.point_rows().data(), ring.data(), q, w.blocks, others, ring_dists.data());
         w.distances += static_cast<distance_counter>(others) * q;
         for (std::uint32_t p = 0; p < q; ++p) {
           float best = dists[ring_places[j][p]];
@@ -105,7 +105,7 @@ class ring_pass {
       // Column 0 is the cluster's own centroid, so as defined a tie keeps the point where it
       // is; certified, it goes to the lowest cluster index, as in Lloyd's scan.
       if (ring_choice.size() < q) ring_choice.resize(q);
-      gathered_nearest(run.point_rows.data(), ring.data(), q, w.blocks, cols, ring_choice.data(),
+      gathered_nearest(run.point_rows().data(), ring.data(), q, w.blocks, cols, ring_choice.data(),
                        slack.certified ? run.cluster_neighbors[i].data() : nullptr);
       w.distances += static_cast<distance_counter>(cols) * q;
       for (std::uint32_t p = 0; p < q; ++p) {
@@ -140,7 +140,7 @@ output_data ring_iterations(ball_run& run, bool print, double tol, int max_iter)
 output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, double tol,
                               int max_iter, std::string init, int seeding_option,
                               const uniform_source& uniform) {
-  ball_run run = start_run(points, k, init, seeding_option, uniform, ball_run::rows::copy_now);
+  ball_run run = start_run(points, k, init, seeding_option, uniform);
   return ring_iterations(run, print, tol, max_iter);
 }
 
@@ -209,10 +209,8 @@ class ball_step final : public assignment_step {
       first_assignment(s.points, s.centroids, first, ignored, s.threads);
       return ball_run(s.points, point_matrix_from_rows(s.centroids), first);
     }
-    ball_run run(point_matrix_from_rows(s.points), point_matrix_from_rows(s.centroids),
-                 ball_run::rows::fill_later, s.threads);
-    run.point_rows = s.points;
-    return run;
+    return ball_run(point_matrix_from_rows(s.points, s.threads), point_matrix_from_rows(s.centroids),
+                    s.points, s.threads);
   }
 
   void copy_labels(loop_state& s) const {

@@ -15,9 +15,27 @@ namespace {
 // 35 ns a member (some 64 units), the membership step (label read, list copy) about 5 ns.
 constexpr double radius_units_per_member = 64.0;
 constexpr double membership_units_per_member = 10.0;
+
+std::shared_ptr<const float_rows> not_owned(const float_rows& rows) {
+  return std::shared_ptr<const float_rows>(&rows, [](const float_rows*) {});
+}
+
+std::shared_ptr<const float_rows> rows_of(const point_matrix& points) {
+  std::shared_ptr<float_rows> rows = std::make_shared<float_rows>();
+  point_matrix_to_rows(points, *rows);
+  return rows;
+}
 }  // namespace
 
-ball_run::ball_run(const point_matrix& pts, point_matrix seeds, rows when, int threads)
+ball_run::ball_run(const point_matrix& pts, point_matrix seeds, int threads)
+    : ball_run(pts, std::move(seeds), rows_of(pts), threads) {}
+
+ball_run::ball_run(const point_matrix& pts, point_matrix seeds, const float_rows& same_points,
+                   int threads)
+    : ball_run(pts, std::move(seeds), not_owned(same_points), threads) {}
+
+ball_run::ball_run(const point_matrix& pts, point_matrix seeds,
+                   std::shared_ptr<const float_rows> rows, int threads)
     : n(static_cast<std::uint32_t>(pts.rows())),
       d(static_cast<std::uint32_t>(pts.cols())),
       k(static_cast<std::uint32_t>(seeds.rows())),
@@ -30,18 +48,17 @@ ball_run::ball_run(const point_matrix& pts, point_matrix seeds, rows when, int t
       shifts(cluster_floats::Zero(k)),
       changed(cluster_flags::Constant(k, false)),
       prev_changed(cluster_flags::Constant(k, false)),
+      rows_(std::move(rows)),
       moves_(k) {
   point_matrix_to_rows(new_centroids, centroid_rows);
   initialize(pts, centroids, labels, snapshot, cluster_neighbors, member_dists, threads);
   members = snapshot;
-  if (when == rows::copy_now) point_matrix_to_rows(pts, point_rows);
 }
 
 ball_run::ball_run(const float_rows& pts, point_matrix seeds, const labels_t& first)
     : n(static_cast<std::uint32_t>(pts.rows())),
       d(static_cast<std::uint32_t>(pts.cols())),
       k(static_cast<std::uint32_t>(seeds.rows())),
-      point_rows(pts),
       new_centroids(point_matrix::Zero(seeds.rows(), static_cast<Eigen::Index>(pts.cols()))),
       centroids(std::move(seeds)),
       center_dists(point_matrix::Zero(k, k)),
@@ -54,13 +71,16 @@ ball_run::ball_run(const float_rows& pts, point_matrix seeds, const labels_t& fi
       shifts(cluster_floats::Zero(k)),
       changed(cluster_flags::Constant(k, false)),
       prev_changed(cluster_flags::Constant(k, false)),
+      rows_(not_owned(pts)),
       moves_(k) {
   point_matrix_to_rows(new_centroids, centroid_rows);
+  std::vector<std::size_t> sizes(k, 0);
+  for (std::uint32_t x = 0; x < n; ++x) ++sizes[static_cast<std::size_t>(first[x])];
+  for (std::uint32_t c = 0; c < k; ++c) members[c].reserve(sizes[c]);
   for (std::uint32_t x = 0; x < n; ++x) {
     labels[x] = first[x];
     members[static_cast<std::size_t>(first[x])].push_back(x);
   }
-  snapshot = members;
 }
 
 void ball_run::begin(std::uint32_t iteration_number) {
@@ -95,7 +115,7 @@ void ball_run::update() {
   const double work = distance_work(radius_units_per_member * static_cast<double>(summed), d);
   for_clusters(threads_within(team, work),
                [&](std::uint32_t i, int t) {
-                 update_centroid_into(point_rows, snapshot[i], d, i, changed[i] || iteration == 1,
+                 update_centroid_into(point_rows(), snapshot[i], d, i, changed[i] || iteration == 1,
                                       centroids, new_centroids, scratch(t).sum, keep_empty);
                });
 }
@@ -118,7 +138,7 @@ void ball_run::advance(bool count_center_dists) {
                [&](std::uint32_t i, int t) {
                  if (!(changed[i] || iteration == 1)) return;
                  cluster_scratch& w = scratch(t);
-                 radii[i] = cluster_radius(point_rows, snapshot[i], centroid_rows, i,
+                 radii[i] = cluster_radius(point_rows(), snapshot[i], centroid_rows, i,
                                            member_dists[i], w.blocks);
                  w.distances += snapshot[i].size();
                });
@@ -128,11 +148,6 @@ void ball_run::advance(bool count_center_dists) {
       if (changed[c] || iteration == 1) radii[c] = slack.widen(radii[c]);
   cal_centers_dist(new_centroids, iteration, k, radii, shifts, center_dists, &slack);
   changed.setConstant(false);
-}
-
-void ball_run::require_point_rows() const {
-  if (point_rows.rows() != n || point_rows.cols() != d)
-    throw std::logic_error("ball_run: the points row after row were not provided");
 }
 
 std::size_t ball_run::open_cluster(std::uint32_t i, bool sorted, cluster_scratch& w) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,18 +35,16 @@ struct cluster_scratch {
 
 class ball_run {
  public:
-  // When point_rows is made: from the point matrix right away, or later by the caller, who
-  // can then release the point matrix first (the run keeps no reference to it).
-  enum class rows { copy_now, fill_later };
-
-  // Takes the seeds, makes the first assignment and the first membership. Counts nothing.
-  // With rows::fill_later, point_rows stays empty until the caller fills it with the same
-  // points row after row; iterate() refuses to start without it.
-  // The first assignment's products are shared among up to `threads` threads.
-  ball_run(const point_matrix& points, point_matrix seeds, rows when = rows::copy_now,
-           int threads = 1);
-  // From the points row after row and a first assignment made by the caller (0-based labels):
-  // the memberships in point order, as the constructor above leaves them.
+  // Takes the seeds, makes the first assignment and the first membership, and keeps the
+  // points row after row: its own copy, or the caller's table of the same points, which must
+  // outlive the run. Counts nothing. The first assignment's products are shared among up to
+  // `threads` threads.
+  ball_run(const point_matrix& points, point_matrix seeds, int threads = 1);
+  ball_run(const point_matrix& points, point_matrix seeds, const float_rows& same_points,
+           int threads);
+  // From the caller's points row after row (which must outlive the run) and a first assignment
+  // made by the caller (0-based labels): the members in point order, as the constructors above
+  // leave them (the snapshot is left to begin()).
   ball_run(const float_rows& points, point_matrix seeds, const labels_t& first);
 
   // The iteration loop on one thread; pass(i, scratch) is called for every cluster in every
@@ -106,7 +105,7 @@ class ball_run {
   const std::uint32_t n, d, k;
   // The points row after row: every centroid, member and ring distance of the iterations
   // reads one point's coordinates side by side.
-  float_rows point_rows;
+  const float_rows& point_rows() const { return *rows_; }
   point_matrix new_centroids, centroids;
   point_matrix center_dists;
   float_rows centroid_rows;         // new_centroids row after row
@@ -133,7 +132,10 @@ class ball_run {
   struct move {
     std::uint32_t point, target;
   };
-  void require_point_rows() const;
+  ball_run(const point_matrix& points, point_matrix seeds, std::shared_ptr<const float_rows> rows,
+           int threads);
+  // Shared, so that a moved run still finds its own copy; the caller's table is not owned.
+  std::shared_ptr<const float_rows> rows_;
   // work(i, t) for every cluster i on thread t of region, shared out one cluster at a time; then
   // the scratch counts added up.
   template <typename Work>
@@ -141,6 +143,7 @@ class ball_run {
   void apply_moves();
   std::vector<cluster_scratch> scratch_;
   std::vector<std::vector<move>> moves_;  // per cluster, the moves of its pass in their order
+  std::vector<std::uint32_t> order_;      // the clusters in the order threads take them
   std::vector<float> shift_scratch_;
 };
 
@@ -152,10 +155,15 @@ void ball_run::for_clusters(const thread_team& region, Work&& work) {
     for (std::uint32_t i = 0; i < k; ++i) work(i, 0);
   } else {
     // Clusters differ in size (and many are passed over): one at a time to whichever thread
-    // is free.
+    // is free, the largest first so that no thread is left with a large one at the end.
+    order_.resize(k);
+    for (std::uint32_t i = 0; i < k; ++i) order_[i] = i;
+    const auto size_of = [&](std::uint32_t i) { return i < snapshot.size() ? snapshot[i].size() : 0; };
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return size_of(a) > size_of(b); });
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team_size(region))
-    for (std::int64_t i = 0; i < static_cast<std::int64_t>(k); ++i)
-      work(static_cast<std::uint32_t>(i), thread_number());
+    for (std::int64_t p = 0; p < static_cast<std::int64_t>(k); ++p)
+      work(order_[static_cast<std::size_t>(p)], thread_number());
   }
   for (cluster_scratch& w : scratch_) {
     distance_count += w.distances;
@@ -174,7 +182,6 @@ void ball_run::pass_clusters(const thread_team& region, Work&& work) {
 template <typename Pass>
 void ball_run::iterate(int max_iter, float tol, bool count_center_dists, Pass&& pass) {
   if (max_iter <= 0) return;
-  require_point_rows();
   prev_changed = changed;
   for (;;) {
     begin(iteration + 1);
