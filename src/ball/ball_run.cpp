@@ -195,6 +195,7 @@ void ball_run::apply_moves() {
       // the rest of a large cluster's list at every move. A point moves at most once per pass
       // (only from the snapshot of its own cluster), so no list holds it twice.
       members[mv.target].push_back(mv.point);
+      labels[mv.point] = static_cast<int>(mv.target);
     }
     moves_[i].clear();
   }

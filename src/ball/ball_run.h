@@ -54,10 +54,10 @@ class ball_run {
 
   // The pass over every cluster: work(i, t) for cluster i on thread t (0 .. region size - 1),
   // the clusters shared out one at a time, then the counts of every scratch added up and the
-  // moves applied. A pass reads the iteration's snapshot and changes only the labels of its
-  // own cluster's members; its moves wait in a list of that cluster and are applied in
-  // cluster order, so every member list ends as one thread taking the clusters in order
-  // would leave it.
+  // moves applied. A pass reads the iteration's snapshot and the labels of its own members
+  // only, and writes nothing shared: its moves wait in a list of that cluster and are applied
+  // in cluster order, so every label and member list ends as one thread taking the clusters
+  // in order would leave it.
   template <typename Work>
   void pass_clusters(const thread_team& region, Work&& work);
   // The scratch of thread t of the step running (one thread: scratch(0)).
@@ -83,10 +83,9 @@ class ball_run {
   void load_neighbor_centroids(std::uint32_t i, std::size_t m);
   void load_neighbor_blocks(std::uint32_t i, std::size_t m, cluster_scratch& w);
 
-  // Moves point x, a member of the snapshot of processed cluster i, to cluster target: its
-  // label now, its membership when the pass's moves are applied.
+  // Moves point x, a member of the snapshot of processed cluster i, to cluster target when the
+  // pass's moves are applied (until then its label stays i).
   void move_point(std::uint32_t x, std::uint32_t i, std::uint32_t target) {
-    labels[x] = static_cast<int>(target);
     moves_[i].push_back({x, target});
   }
   // Takes the points that moved out of list c, keeping the order of the rest: the list is
