@@ -140,13 +140,20 @@ void point_matrix_to_rows(const point_matrix& m, float_rows& rows) {
 
 void cal_centers_dist(const point_matrix& centroids, std::uint32_t iteration, std::uint32_t k,
                       const cluster_floats& radii, const cluster_floats& shifts,
-                      point_matrix& center_dists, const float_slack* slack) {
+                      point_matrix& center_dists, const float_slack* slack,
+                      const thread_team& team) {
   // Certified: every distance direct, and carried bounds rounded downward.
   const bool certified = slack != nullptr && slack->certified;
+  // Every entry stands on its own: columns are shared among the threads.
+  const thread_team columns = threads_within(
+      team, distance_work(static_cast<double>(k) * k, static_cast<std::size_t>(centroids.cols())));
   if (iteration == 1 && certified) {
     center_dists.resize(k, k);
-    for (std::uint32_t j = 0; j < k; ++j)
+#pragma omp parallel for schedule(static) num_threads(team_size(columns))
+    for (std::int64_t c = 0; c < static_cast<std::int64_t>(k); ++c) {
+      const std::uint32_t j = static_cast<std::uint32_t>(c);
       for (std::uint32_t i = 0; i < k; ++i) center_dists(i, j) = row_distance(centroids, i, centroids, j);
+    }
     return;
   }
   if (iteration == 1) {
@@ -157,8 +164,10 @@ void cal_centers_dist(const point_matrix& centroids, std::uint32_t iteration, st
     for (Eigen::Index e = 0; e < center_dists.size(); ++e) v[e] = std::sqrt(v[e]);
     return;
   }
-  // Column by column, the order of the matrix in memory; every entry stands on its own.
-  for (std::uint32_t j = 0; j < k; ++j) {
+  // Column by column, the order of the matrix in memory.
+#pragma omp parallel for schedule(static) num_threads(team_size(columns))
+  for (std::int64_t c = 0; c < static_cast<std::int64_t>(k); ++c) {
+    const std::uint32_t j = static_cast<std::uint32_t>(c);
     for (std::uint32_t i = 0; i < k; ++i) {
       const float f = center_dists(i, j);
       // Only the row cluster's radius decides: (i, j) and (j, i) may differ.

@@ -156,9 +156,11 @@ void point_matrix_to_rows(const point_matrix& m, float_rows& rows);
 // NaN). Later: an entry still at least 2 * radii[row] + both shifts becomes a lower bound,
 // the rest are measured exactly. Row i is decided by the radius of cluster i alone, so the
 // matrix is not symmetric. Counts nothing: the drivers add k * k per iteration themselves.
+// The entries measured one by one are shared among the threads of the run's team.
 void cal_centers_dist(const point_matrix& centroids, std::uint32_t iteration, std::uint32_t k,
                       const cluster_floats& radii, const cluster_floats& shifts,
-                      point_matrix& center_dists, const float_slack* slack = nullptr);
+                      point_matrix& center_dists, const float_slack* slack = nullptr,
+                      const thread_team& team = thread_team());
 
 // Cluster i first, then every cluster c with center_dists(i, c) != 0 and
 // 2 * radii[i] - center_dists(i, c) >= 0: the survivors of previous (its first entry, the

@@ -146,7 +146,7 @@ void ball_run::advance(bool count_center_dists) {
   if (slack.certified)
     for (std::uint32_t c = 0; c < k; ++c)
       if (changed[c] || iteration == 1) radii[c] = slack.widen(radii[c]);
-  cal_centers_dist(new_centroids, iteration, k, radii, shifts, center_dists, &slack);
+  cal_centers_dist(new_centroids, iteration, k, radii, shifts, center_dists, &slack, team);
   changed.setConstant(false);
 }
 
