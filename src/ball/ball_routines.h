@@ -11,6 +11,7 @@
 #define QUARVEL_BALL_ROUTINES_H
 
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "ball/ball_types.h"
@@ -19,6 +20,27 @@
 #include "kernels/gathered_blocks.h"
 
 namespace quarvel {
+
+// The first exception thrown inside a parallel region, raised again by rethrow() once the
+// region is over: an exception may not leave a region (it would end the process).
+class region_failure {
+ public:
+  template <typename Work>
+  void run(Work&& work) noexcept {
+    try {
+      work();
+    } catch (...) {
+#pragma omp critical(quarvel_region_failure)
+      if (!first_) first_ = std::current_exception();
+    }
+  }
+  void rethrow() const {
+    if (first_) std::rethrow_exception(first_);
+  }
+
+ private:
+  std::exception_ptr first_;
+};
 
 // out(x, j) = ((-2 a_x . b_j) + |a_x|^2) + |b_j|^2: one blocked product, then the squared row
 // norms of a across the columns, then those of b down the rows. The squared distance up to
@@ -94,15 +116,19 @@ void expanded_squared_distances_by_rows(const point_matrix& a, const point_matri
     return;
   }
   // Every piece but the last has step rows; the last takes the rest.
+  region_failure failure;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team_size(team))
   for (Eigen::Index p = 0; p < pieces; ++p) {
-    const Eigen::Index first = p * step;
-    const Eigen::Index rows = p == pieces - 1 ? n - first : step;
-    point_matrix& block = blocks[static_cast<std::size_t>(thread_number())];
-    block.resize(rows, b.rows());
-    expanded_squared_distances(a.middleRows(first, rows), b, block);
-    visit(first, static_cast<const point_matrix&>(block));
+    failure.run([&] {
+      const Eigen::Index first = p * step;
+      const Eigen::Index rows = p == pieces - 1 ? n - first : step;
+      point_matrix& block = blocks[static_cast<std::size_t>(thread_number())];
+      block.resize(rows, b.rows());
+      expanded_squared_distances(a.middleRows(first, rows), b, block);
+      visit(first, static_cast<const point_matrix&>(block));
+    });
   }
+  failure.rethrow();
 }
 
 // First assignment from the expanded formula, ties to the lowest cluster. Rebuilds the three

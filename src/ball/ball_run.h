@@ -160,9 +160,11 @@ void ball_run::for_clusters(const thread_team& region, Work&& work) {
     const auto size_of = [&](std::uint32_t i) { return i < snapshot.size() ? snapshot[i].size() : 0; };
     std::stable_sort(order_.begin(), order_.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return size_of(a) > size_of(b); });
+    region_failure failure;
 #pragma omp parallel for schedule(dynamic, 1) num_threads(team_size(region))
     for (std::int64_t p = 0; p < static_cast<std::int64_t>(k); ++p)
-      work(order_[static_cast<std::size_t>(p)], thread_number());
+      failure.run([&] { work(order_[static_cast<std::size_t>(p)], thread_number()); });
+    failure.rethrow();
   }
   for (cluster_scratch& w : scratch_) {
     distance_count += w.distances;
