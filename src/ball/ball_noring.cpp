@@ -34,7 +34,7 @@ output_data ball_k_means_noRing_run(const point_matrix& points, const point_matr
     }
     active.clear();
     const std::vector<float>& dists = run.member_dists[i];
-    const std::vector<std::uint32_t>& list = run.snapshot[i];
+    const std::vector<std::uint32_t>& list = run.snapshot()[i];
     for (std::size_t p = 0; p < dists.size(); ++p)
       if (dists[p] > t) active.push_back(list[p]);
     if (active.empty()) return;

@@ -60,7 +60,7 @@ class ring_pass {
       for (std::size_t j = 0; j <= last; ++j) ring_places[j].clear();
 
     const std::vector<float>& dists = run.member_dists[i];
-    const std::vector<std::uint32_t>& list = run.snapshot[i];
+    const std::vector<std::uint32_t>& list = run.snapshot()[i];
     // A point goes to the first ring j with bounds[j] < dist <= bounds[j + 1] (the last ring
     // has no upper end). The transposed entries need not ascend, so these intervals may be
     // empty or overlap; but their ends are bound values, so between two neighbouring values
@@ -168,7 +168,7 @@ class ball_step final : public assignment_step {
   bool update(loop_state& s) override {
     run_.update();
     copy_rows(run_.new_centroids, s.new_centroids);
-    for (std::size_t c = 0; c < s.k; ++c) s.counts[c] = static_cast<int>(run_.snapshot[c].size());
+    for (std::size_t c = 0; c < s.k; ++c) s.counts[c] = static_cast<int>(run_.snapshot()[c].size());
     return true;
   }
 

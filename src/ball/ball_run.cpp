@@ -51,8 +51,7 @@ ball_run::ball_run(const point_matrix& pts, point_matrix seeds,
       rows_(std::move(rows)),
       moves_(k) {
   point_matrix_to_rows(new_centroids, centroid_rows);
-  initialize(pts, centroids, labels, snapshot, cluster_neighbors, member_dists, threads);
-  members = snapshot;
+  initialize(pts, centroids, labels, members, cluster_neighbors, member_dists, threads);
 }
 
 ball_run::ball_run(const float_rows& pts, point_matrix seeds, const labels_t& first)
@@ -87,7 +86,6 @@ void ball_run::begin(std::uint32_t iteration_number) {
   // Certified: members in point order, so that each mean is Lloyd's sum. A pass only erases
   // (keeping the order) and appends, so only the appended tail needs sorting and merging.
   const bool certified = options != nullptr && options->certified;
-  snapshot.resize(k);
   const double work = membership_units_per_member * static_cast<double>(n);
   for_clusters(threads_within(team, work), [&](std::uint32_t c, int) {
     drop_moved_members(c);
@@ -99,7 +97,6 @@ void ball_run::begin(std::uint32_t iteration_number) {
         std::inplace_merge(list.begin(), tail, list.end());
       }
     }
-    snapshot[c] = list;
   });
   iteration = iteration_number;
 }
@@ -111,11 +108,11 @@ void ball_run::update() {
       options != nullptr && options->empty_clusters == empty_cluster_rule::keep_place;
   std::size_t summed = 0;
   for (std::uint32_t i = 0; i < k; ++i)
-    if (changed[i] || iteration == 1) summed += snapshot[i].size();
+    if (changed[i] || iteration == 1) summed += members[i].size();
   const double work = distance_work(radius_units_per_member * static_cast<double>(summed), d);
   for_clusters(threads_within(team, work),
                [&](std::uint32_t i, int t) {
-                 update_centroid_into(point_rows(), snapshot[i], d, i, changed[i] || iteration == 1,
+                 update_centroid_into(point_rows(), members[i], d, i, changed[i] || iteration == 1,
                                       centroids, new_centroids, scratch(t).sum, keep_empty);
                });
 }
@@ -132,15 +129,15 @@ void ball_run::advance(bool count_center_dists) {
   // Only the changed clusters get new member distances (iteration 1 measures them all).
   std::size_t measured = 0;
   for (std::uint32_t i = 0; i < k; ++i)
-    if (changed[i] || iteration == 1) measured += snapshot[i].size();
+    if (changed[i] || iteration == 1) measured += members[i].size();
   const double work = distance_work(radius_units_per_member * static_cast<double>(measured), d);
   for_clusters(threads_within(team, work),
                [&](std::uint32_t i, int t) {
                  if (!(changed[i] || iteration == 1)) return;
                  cluster_scratch& w = scratch(t);
-                 radii[i] = cluster_radius(point_rows(), snapshot[i], centroid_rows, i,
+                 radii[i] = cluster_radius(point_rows(), members[i], centroid_rows, i,
                                            member_dists[i], w.blocks);
-                 w.distances += snapshot[i].size();
+                 w.distances += members[i].size();
                });
   // Certified: a radius just measured is widened once for its rounding.
   if (slack.certified)

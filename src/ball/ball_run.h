@@ -44,7 +44,7 @@ class ball_run {
            int threads);
   // From the caller's points row after row (which must outlive the run) and a first assignment
   // made by the caller (0-based labels): the members in point order, as the constructors above
-  // leave them (the snapshot is left to begin()).
+  // leave them.
   ball_run(const float_rows& points, point_matrix seeds, const labels_t& first);
 
   // The iteration loop on one thread; pass(i, scratch) is called for every cluster in every
@@ -110,8 +110,10 @@ class ball_run {
   float_rows centroid_rows;         // new_centroids row after row
   point_matrix neighbor_centroids;  // k x d; rows 0..m-1 belong to the cluster being processed
   ball_labels labels;
-  index_lists members;   // working membership, changed as points move
-  index_lists snapshot;  // membership at the start of the iteration
+  // Per cluster, its members: from begin() to the end of the pass (the only time they are
+  // read) the membership at the start of the iteration, since the moves wait until then.
+  index_lists members;
+  const index_lists& snapshot() const { return members; }
   index_lists cluster_neighbors;
   float_lists member_dists;
   cluster_floats radii, shifts;
@@ -157,7 +159,7 @@ void ball_run::for_clusters(const thread_team& region, Work&& work) {
     // is free, the largest first so that no thread is left with a large one at the end.
     order_.resize(k);
     for (std::uint32_t i = 0; i < k; ++i) order_[i] = i;
-    const auto size_of = [&](std::uint32_t i) { return i < snapshot.size() ? snapshot[i].size() : 0; };
+    const auto size_of = [&](std::uint32_t i) { return members[i].size(); };
     std::stable_sort(order_.begin(), order_.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return size_of(a) > size_of(b); });
     region_failure failure;
@@ -189,7 +191,7 @@ void ball_run::iterate(int max_iter, float tol, bool count_center_dists, Pass&& 
     update();
     emptied.resize(k, 0);
     for (std::uint32_t c = 0; c < k; ++c)
-      if (snapshot[c].empty()) emptied[c] = 1;
+      if (members[c].empty()) emptied[c] = 1;
     if (check_convergence(new_centroids, centroids, tol, shift_scratch_)) {
       converged = true;
       break;
