@@ -1,5 +1,6 @@
-# tolva's threaded pass and k-means++ at 1, 2, 4 and 8 threads on 1,000,000 x 8 (k = 100 for
-# tolva, k = 1,000 for seeding), one process, interleaved, medians of `reps`.
+# tolva, Ball k-means and k-means++ at 1, 2, 4 and 8 threads on 1,000,000 x 8 (k = 100 for
+# tolva and Ball, 20 iterations; k = 1,000 for seeding), one process, interleaved, medians of
+# `reps`.
 #   Rscript bench/threads_more.R [reps]     appends to bench/results/threads_more.md
 args <- commandArgs(trailingOnly = TRUE)
 reps <- if (length(args)) as.integer(args[1]) else 3L
@@ -13,20 +14,21 @@ seeds <- x[sample.int(n, 100), ]
 points <- quarvel:::prepare_points(x, 8L)
 threads <- c(1L, 2L, 4L, 8L)
 elapsed <- function(expr) { t <- Sys.time(); force(expr); as.double(Sys.time()) - as.double(t) }
-m <- array(NA_real_, c(reps, length(threads), 2), dimnames = list(NULL, threads, c("tolva", "kmeans++")))
+tasks <- c("tolva", "ball", "kmeans++")
+m <- array(NA_real_, c(reps, length(threads), length(tasks)), dimnames = list(NULL, threads, tasks))
 for (r in seq_len(reps)) for (i in seq_along(threads)) {
   t <- threads[i]
-  m[r, i, "tolva"] <- quarvel:::run_algorithm("tolva", points, seeds, 0, 20L, threads = t,
-                                              certified = TRUE)$elapsed
+  for (alg in c("tolva", "ball"))
+    m[r, i, alg] <- quarvel:::run_algorithm(alg, points, seeds, 0, 20L, threads = t, certified = TRUE)$elapsed
   m[r, i, "kmeans++"] <- elapsed({set.seed(2); quarvel:::kmeans_pp_rows(points, 1000L, threads = t)})
 }
 med <- apply(m, c(2, 3), stats::median)
 load <- readLines("/proc/loadavg")
 lines <- c(sprintf("## %s, load at the end %s (bench/threads_more.R, median of %d)", format(Sys.time(), "%Y-%m-%d %H:%M"), load, reps), "",
            "| task | 1 thread s | 2 | 4 | 8 | speed-up 1 -> 8 |", "|---|---|---|---|---|---|",
-           sprintf("| tolva 1,000,000 x 8, k = 100, 20 iterations | %.3f | %.3f | %.3f | %.3f | %.2f |",
-                   med[1, 1], med[2, 1], med[3, 1], med[4, 1], med[1, 1] / med[4, 1]),
-           sprintf("| k-means++ 1,000,000 x 8, k = 1,000 | %.3f | %.3f | %.3f | %.3f | %.2f |",
-                   med[1, 2], med[2, 2], med[3, 2], med[4, 2], med[1, 2] / med[4, 2]), "")
+           sprintf("| %s | %.3f | %.3f | %.3f | %.3f | %.2f |",
+                   c("tolva 1,000,000 x 8, k = 100, 20 iterations", "Ball 1,000,000 x 8, k = 100, 20 iterations",
+                     "k-means++ 1,000,000 x 8, k = 1,000"),
+                   med[1, ], med[2, ], med[3, ], med[4, ], med[1, ] / med[4, ]), "")
 cat(lines, sep = "\n")
 cat(lines, sep = "\n", file = "bench/results/threads_more.md", append = TRUE)

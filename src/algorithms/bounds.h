@@ -240,7 +240,7 @@ class single_bound : public loosening_passes<single_bound<Search>> {
     return Search::fuses && (1.0f - scratch.look_share) * static_cast<float>(k) <= 4.0f * scratch.look_share;
   }
 
-  std::vector<float> upper_, lower_;
+  big_vector<float> upper_, lower_;
   Search search_;
   largest_movements big_;
 };

@@ -244,7 +244,7 @@ class elkan_bounds : public loosening_passes<elkan_bounds> {
   }
 
  private:
-  std::vector<float> upper_;
+  big_vector<float> upper_;
   float_rows lower_;      // n x k: l(i, c)
   float_rows half_dist_;  // k x k, diagonal at the largest float
   std::vector<bool> stale_;

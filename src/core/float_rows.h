@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/big_table.h"
+
 namespace quarvel {
 
 // The largest finite float: the "no bound yet" value of every bound and half-gap.
@@ -52,7 +54,7 @@ class float_rows {
   }
 
  private:
-  std::vector<float> values_;
+  big_vector<float> values_;
   std::size_t rows_ = 0;
   std::size_t cols_ = 0;
 };
@@ -65,7 +67,7 @@ inline void clear_rows(float_rows& table) {
 }
 
 // Per point, the 0-based cluster index.
-using labels_t = std::vector<int>;
+using labels_t = big_vector<int>;
 
 // Count of distance evaluations, reported to R as a double.
 using distance_counter = std::uint64_t;

@@ -43,6 +43,15 @@ std::atomic<int> peak{1};
 // When the last team of several threads is expected to be done, plus warm_after_ns.
 std::atomic<long long> warm_until{0};
 
+// A region runs on one thread or on the whole team, never on a part of it: libgomp ends the
+// pool threads a smaller team leaves out and starts new ones for the next larger team (an
+// iteration whose regions alternated 4 and 2 threads started two threads each time). A region
+// is worth a team when two threads would each have min_work_per_thread units of it.
+bool worth_a_team(double work) {
+  const double per = per_thread_work.load();
+  return per <= 0 || work >= 2.0 * per;
+}
+
 // The pool is awake until a team's work is done, as far as can be told; never less long than
 // an earlier team said (a run's cap outlasts the regions within it).
 void note_warm(long long now, double work, int n) {
@@ -229,12 +238,7 @@ thread_team threads_for_work(int requested, double work) {
   const int usable = usable_threads();
   int n = requested >= 1 ? (requested < usable ? requested : usable) : default_threads();
   if (n < 2) return team;
-  const double per = per_thread_work.load();
-  if (per > 0) {
-    const double fit = work / per;
-    if (fit < n) n = fit < 1 ? 1 : static_cast<int>(fit);
-  }
-  if (n < 2) return team;
+  if (!worth_a_team(work)) return team;
   const long long now = now_ns();
   if (now > warm_until.load() && work < cold_work.load()) return team;
   if (requested < 1) {
@@ -255,14 +259,8 @@ thread_team threads_for_work(int requested, double work) {
 thread_team threads_within(const thread_team& run, double work) {
   thread_team team;
 #ifdef _OPENMP
-  int n = run.size_;
-  if (n < 2 || forked.load()) return team;
-  const double per = per_thread_work.load();
-  if (per > 0) {
-    const double fit = work / per;
-    if (fit < n) n = fit < 1 ? 1 : static_cast<int>(fit);
-  }
-  if (n < 2) return team;
+  const int n = run.size_;
+  if (n < 2 || forked.load() || !worth_a_team(work)) return team;
   team.size_ = n;
   note_warm(now_ns(), work, n);
 #else

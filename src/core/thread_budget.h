@@ -13,9 +13,11 @@
 //     processes leave idle (their running tasks now and their processor time since the last
 //     look, sampled at most every 100 ms): a thread waiting for a processor holds every
 //     other thread of its region up;
-//   - then by work: no thread for less than min_work_per_thread units, and none at all
-//     beyond the first while the pool is asleep (no region for a few ms) unless the region
-//     carries cold_work units, because waking a sleeping pool costs milliseconds here.
+//   - then by work: one thread unless two would each have per_thread units (the
+//     thresholds below), and one while the pool is asleep (no region for a few ms) unless the
+//     region carries cold units, because waking a sleeping pool costs milliseconds here;
+//   - a region that gets threads gets the whole count: libgomp ends the pool threads a
+//     smaller team leaves out and starts them again for the next larger one.
 // Results never depend on the count, so every one of these rules is free to change it.
 #ifndef QUARVEL_CORE_THREAD_BUDGET_H
 #define QUARVEL_CORE_THREAD_BUDGET_H
@@ -30,9 +32,9 @@ double distance_work(double evaluations, std::size_t d);
 class thread_team;
 thread_team threads_for_work(int requested, double work);
 
-// A region inside a run whose team is `run` (from threads_for_work): at most that team, and
-// no thread for less than min_work_per_thread units, but no check of a sleeping pool: the
-// run's own regions, each following the last within a pass's time, keep it awake.
+// A region inside a run whose team is `run` (from threads_for_work): that team, or one thread
+// for too little work, but no check of a sleeping pool: the run's own regions, each following
+// the last within a pass's time, keep it awake.
 thread_team threads_within(const thread_team& run, double work);
 
 // A team of threads for one region; only threads_for_work makes one larger than 1.

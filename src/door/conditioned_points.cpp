@@ -55,6 +55,10 @@ conditioned_points condition_points(const point_view& view, int threads, bool co
   const std::size_t blocks = (n + parallel_block - 1) / parallel_block;
   float_rows& rows = out.points;
   const int scale = out.scale;
+  // A product by a power of two rounds once, as ldexp does, and costs no call; ldexp remains
+  // for a scale whose power does not fit a double.
+  const bool by_product = scale > -1000 && scale < 1000;
+  const double factor = by_product ? std::ldexp(1.0, scale) : 1.0;
   const double* offset = out.offset.data();
 #pragma omp parallel for schedule(static) num_threads(team_size(team))
   for (std::size_t b = 0; b < blocks; ++b) {
@@ -65,8 +69,13 @@ conditioned_points condition_points(const point_view& view, int threads, bool co
         for (std::size_t j = 0; j < d; ++j) row[j] = static_cast<float>(view.values[i + j * n]);
         continue;
       }
-      for (std::size_t j = 0; j < d; ++j)
-        row[j] = static_cast<float>(std::ldexp(view.values[i + j * n] - offset[j], scale)) + 0.0f;
+      if (by_product) {
+        for (std::size_t j = 0; j < d; ++j)
+          row[j] = static_cast<float>((view.values[i + j * n] - offset[j]) * factor) + 0.0f;
+      } else {
+        for (std::size_t j = 0; j < d; ++j)
+          row[j] = static_cast<float>(std::ldexp(view.values[i + j * n] - offset[j], scale)) + 0.0f;
+      }
     }
   }
   out.layout = exact_layout::of(out.points, threads);

@@ -4,6 +4,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/exact_sums.h"
 #include "core/iteration_step.h"
 #include "core/member_sums.h"
@@ -13,6 +17,24 @@
 namespace quarvel {
 
 namespace {
+
+// Appends to list every i in [from, to) with now[i] != was[i]: four at a time, since few
+// points move in most iterations and the scan is bound by reading the two tables.
+void list_moves(const int* now, const int* was, std::size_t from, std::size_t to,
+                std::vector<std::uint32_t>& list) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 4 <= to; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xffff) continue;
+    for (std::size_t j = i; j < i + 4; ++j)
+      if (now[j] != was[j]) list.push_back(static_cast<std::uint32_t>(j));
+  }
+#endif
+  for (; i < to; ++i)
+    if (now[i] != was[i]) list.push_back(static_cast<std::uint32_t>(i));
+}
 
 // The front door's update: exact member sums that follow the labels. After the first
 // assignment every point joins its cluster; after each later one only the points whose label
@@ -41,12 +63,15 @@ class exact_update {
 
   void follow(const labels_t& labels) {
     const std::size_t n = points_.rows();
-    // Comparing a label and listing the moves was measured at about 0.75 ns a point on one
-    // thread, as much as a unit of distance work.
-    const thread_team scan = threads_within(run_, static_cast<double>(n));
+    // Comparing labels costs a small part of a unit of distance work a point (they are read
+    // four at a time).
+    const thread_team scan = threads_within(run_, static_cast<double>(n) / 4.0);
     const int threads = team_size(scan);
     if (threads == 1) {
-      for (std::size_t i = 0; i < n; ++i) move(sums_, i, labels[i]);
+      moved_.resize(1);
+      moved_[0].clear();
+      list_moves(labels.data(), seen_.data(), 0, n, moved_[0]);
+      for (std::uint32_t i : moved_[0]) move(sums_, i, labels[i]);
       sums_.normalise();
       return;
     }
@@ -56,8 +81,7 @@ class exact_update {
     for (int t = 0; t < threads; ++t) {
       std::vector<std::uint32_t>& list = moved_[static_cast<std::size_t>(t)];
       list.clear();
-      for (std::size_t i = first_of(t, scan, n); i < first_of(t + 1, scan, n); ++i)
-        if (labels[i] != seen_[i]) list.push_back(static_cast<std::uint32_t>(i));
+      list_moves(labels.data(), seen_.data(), first_of(t, scan, n), first_of(t + 1, scan, n), list);
     }
     std::size_t total = 0;
     for (const auto& list : moved_) total += list.size();

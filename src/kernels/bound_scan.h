@@ -78,6 +78,49 @@ inline std::size_t next_square_below(const float* sq, float bound, std::size_t f
   return to;
 }
 
+// The two least values of v[0 .. width) but v[skip], NaN passed over (each infinity when
+// there is none): second is the least of what remains once first is taken out, so two equal
+// values give first == second.
+inline void two_least(const float* v, std::size_t width, std::size_t skip, float& first, float& second) {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::size_t j = 0;
+  float a = inf, b = inf;
+  auto take = [&](float x) {
+    if (!(x < b)) return;  // NaN too
+    if (x < a) {
+      b = a;
+      a = x;
+    } else {
+      b = x;
+    }
+  };
+#if defined(__SSE2__)
+  const __m128 ii = _mm_set1_ps(inf);
+  __m128 m1 = ii, m2 = ii;
+  for (; j + 4 <= width; j += 4) {
+    __m128 x = _mm_loadu_ps(v + j);
+    __m128 ord = _mm_cmpord_ps(x, x);
+    if (skip - j < 4) {
+      alignas(16) float keep[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+      keep[skip - j] = std::numeric_limits<float>::quiet_NaN();
+      const __m128 k = _mm_load_ps(keep);
+      ord = _mm_and_ps(ord, _mm_cmpord_ps(k, k));
+    }
+    x = _mm_or_ps(_mm_and_ps(ord, x), _mm_andnot_ps(ord, ii));
+    m2 = _mm_min_ps(m2, _mm_max_ps(m1, x));
+    m1 = _mm_min_ps(m1, x);
+  }
+  float lanes[8];
+  _mm_storeu_ps(lanes, m1);
+  _mm_storeu_ps(lanes + 4, m2);
+  for (float x : lanes) take(x);
+#endif
+  for (; j < width; ++j)
+    if (j != skip) take(v[j]);
+  first = a;
+  second = b;
+}
+
 // l[c] := (l[c] - m[c]) * down - tau for c in [0, k): each lane does the scalar steps in the
 // same order, one rounding each, so the bounds have the scalar loop's bits. The factors come
 // as values: through a reference the compiler must assume a store to l can change them, and

@@ -100,7 +100,9 @@ test_that("the owner sizes every team by the processors, the work and the state 
   Sys.sleep(0.05)  # the pool has gone to sleep
   expect_identical(team(4, 999999), 1L)     # too little to wake a sleeping pool
   expect_identical(team(4, 1e6), 4L)        # enough: and now the pool is awake
-  cases <- list(c(4, 999, 1), c(4, 2999, 2), c(4, 3000, 3), c(4, 1e9, 4), c(3, 1e9, 3),
+  # A region gets threads once two would each have 1000 units, and then the whole count (a
+  # smaller team would make libgomp end pool threads and start them again).
+  cases <- list(c(4, 999, 1), c(4, 1999, 1), c(4, 2000, 4), c(4, 1e9, 4), c(3, 1e9, 3),
                 c(usable + 3, 1e9, usable), c(1, 1e9, 1))
   # Each right after a region that woke the pool.
   for (cs in cases)
