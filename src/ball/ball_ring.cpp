@@ -182,8 +182,7 @@ class ball_step final : public assignment_step {
     run_.advance(true);
     // Every member is placed in a ring and many are measured: about as many as in the last
     // pass (the first pass has no last one, and takes Lloyd's n * k).
-    const double measured = last_pass_ > 0 ? static_cast<double>(last_pass_)
-                                           : static_cast<double>(run_.n) * run_.k;
+    const double measured = last_pass_ >= 0 ? last_pass_ : static_cast<double>(run_.n) * run_.k;
     const thread_team team =
         threads_within(run_.team, distance_work(static_cast<double>(run_.n) + measured, run_.d));
     const distance_counter before_pass = run_.distance_count;
@@ -191,7 +190,7 @@ class ball_step final : public assignment_step {
     run_.pass_clusters(team, [&](std::uint32_t i, int t) {
       passes_[static_cast<std::size_t>(t)](i, run_.scratch(t));
     });
-    last_pass_ = run_.distance_count - before_pass;
+    last_pass_ = static_cast<double>(run_.distance_count - before_pass);
     run_.finish();
     s.distance_count += run_.distance_count - before;
     copy_labels(s);
@@ -224,7 +223,7 @@ class ball_step final : public assignment_step {
 
   ball_run run_;
   std::vector<ring_pass> passes_;  // one per thread of the largest team so far
-  distance_counter last_pass_ = 0;  // distances the last pass measured
+  double last_pass_ = -1.0;  // distances the last pass measured (-1: no pass yet)
 };
 
 }  // namespace
