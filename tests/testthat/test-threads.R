@@ -181,7 +181,7 @@ test_that("a child forked after the parent used its threads runs every path and 
   skip_on_os("windows")
   set.seed(3)
   x <- matrix(rnorm(40000), ncol = 4)
-  fits <- function() lapply(c("lloyd", "hamerly"), function(a) {
+  fits <- function() lapply(c("lloyd", "hamerly", "ball"), function(a) {
     set.seed(1)
     fit <- qkmeans(x, 8, algorithm = a, threads = 2)
     list(fit, predict(fit, x))
