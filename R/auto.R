@@ -4,9 +4,9 @@
 # bench/results/auto.md). The certified flag plays no part in them.
 #
 # The thread count plays no part: the counts a run reports must not depend on it, so the
-# routine must not either. For the same reason auto picks only routines whose passes run on
-# several threads; tolva (ahead by about 1.3x on one thread at d <= 2, k <= 3) and Ball
-# (ahead by about 1.3x at 8 <= d < 32, k >= 400 when not certified) are left to be named.
+# routine must not either. tolva (ahead by about 1.3x on one thread at d <= 2, k <= 3) and
+# Ball (ahead by about 1.3x at 8 <= d < 32, k >= 400 when not certified, on one thread) were
+# left out of the fitted rules and are left to be named.
 
 # The decision list: a test on (n, d, k) and the routine it picks. The first rule that holds
 # decides; annulus when none does.

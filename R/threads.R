@@ -24,9 +24,10 @@
 #'
 #' Which passes run in parallel: the conversion of the data, the assignment
 #' passes of Lloyd, Elkan, Hamerly, Annulus, Exponion and tolva (in stretches
-#' of points), the exact member sums, the distance updates of k-means++
-#' seeding, \code{predict()} and the sums of squares of a fit. Ball k-means
-#' works cluster by cluster on shared neighbour lists and runs on one thread.
+#' of points), those of Ball k-means (cluster by cluster, each cluster's moves
+#' applied afterwards in cluster order), the exact member sums, the distance
+#' updates of k-means++ seeding, \code{predict()} and the sums of squares of
+#' a fit.
 #'
 #' @return \code{quarvel_threads()}: the most threads a run uses by default
 #'   here (the option \code{quarvel.threads}, else the automatic count before

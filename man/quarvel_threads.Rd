@@ -37,9 +37,10 @@ do not survive a fork), and so does a build without OpenMP.
 
 Which passes run in parallel: the conversion of the data, the assignment
 passes of Lloyd, Elkan, Hamerly, Annulus, Exponion and tolva (in stretches
-of points), the exact member sums, the distance updates of k-means++
-seeding, \code{predict()} and the sums of squares of a fit. Ball k-means
-works cluster by cluster on shared neighbour lists and runs on one thread.
+of points), those of Ball k-means (cluster by cluster, each cluster's moves
+applied afterwards in cluster order), the exact member sums, the distance
+updates of k-means++ seeding, \code{predict()} and the sums of squares of
+a fit.
 }
 \examples{
 quarvel_threads()

@@ -35,6 +35,17 @@ point_matrix update_centroids(const point_matrix& points, const index_lists& clu
   return result;
 }
 
+void update_radius(const float_rows& point_rows, const index_lists& cluster_members,
+                   const float_rows& centroid_rows, float_lists& member_dists,
+                   cluster_floats& radii, const cluster_flags& changed, std::uint32_t iteration,
+                   distance_counter& distance_count, std::uint32_t k, gathered_blocks& scratch) {
+  for (std::uint32_t i = 0; i < k; ++i) {
+    if (!(changed[i] || iteration == 1)) continue;
+    radii[i] = cluster_radius(point_rows, cluster_members[i], centroid_rows, i, member_dists[i], scratch);
+    distance_count += cluster_members[i].size();
+  }
+}
+
 std::vector<Neighbor> get_sorted_neighbors_Ring(const cluster_floats& radii,
                                                 const point_matrix& center_dists,
                                                 std::uint32_t i, std::uint32_t k,

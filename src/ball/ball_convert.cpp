@@ -1,5 +1,9 @@
 #include "ball/ball_convert.h"
 
+#include <cstdint>
+
+#include "core/parallel.h"
+
 namespace quarvel {
 
 point_matrix point_matrix_from_view(const point_view& points) {
@@ -11,11 +15,21 @@ point_matrix point_matrix_from_view(const point_view& points) {
   return out;
 }
 
-point_matrix point_matrix_from_rows(const float_rows& rows) {
-  point_matrix out(static_cast<Eigen::Index>(rows.rows()), static_cast<Eigen::Index>(rows.cols()));
-  for (std::size_t i = 0; i < rows.rows(); ++i)
-    for (std::size_t j = 0; j < rows.cols(); ++j)
-      out(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) = rows(i, j);
+point_matrix point_matrix_from_rows(const float_rows& rows, int threads) {
+  const std::size_t n = rows.rows(), d = rows.cols();
+  point_matrix out(static_cast<Eigen::Index>(n), static_cast<Eigen::Index>(d));
+  // A fresh table: its first touch is a page fault every 4 KiB, some 15 ns a value here, far
+  // above the copy itself (about 30 units of distance work).
+  const thread_team team = threads_for_work(threads, 30.0 * static_cast<double>(n) * static_cast<double>(d));
+  const std::int64_t blocks = static_cast<std::int64_t>((n + parallel_block - 1) / parallel_block);
+#pragma omp parallel for schedule(static) num_threads(team_size(team))
+  for (std::int64_t b = 0; b < blocks; ++b) {
+    const std::size_t first = static_cast<std::size_t>(b) * parallel_block;
+    const std::size_t last = first + parallel_block < n ? first + parallel_block : n;
+    for (std::size_t j = 0; j < d; ++j)
+      for (std::size_t i = first; i < last; ++i)
+        out(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j)) = rows(i, j);
+  }
   return out;
 }
 

@@ -16,50 +16,51 @@ namespace {
 
 // Seeding and the first assignment, from the point matrix.
 ball_run start_run(const point_matrix& points, int k, const std::string& init,
-                   int seeding_option, const uniform_source& uniform, ball_run::rows when) {
+                   int seeding_option, const uniform_source& uniform) {
   check_ball_run_shape(static_cast<std::size_t>(points.rows()), k);
   point_matrix seeds(k, points.cols());
   init_ball_centroids(points, seeds, k, seeding_option, init, uniform);
-  return ball_run(points, std::move(seeds), when);
+  return ball_run(points, std::move(seeds));
 }
 
 // The pass over one cluster's members: each is placed in the ring of neighbours it can
-// reach and measured against those alone. Scratch is allocated once for the run.
+// reach and measured against those alone. One per thread, with the thread's cluster_scratch;
+// the scratch of both is allocated once for the run.
 class ring_pass {
  public:
-  explicit ring_pass(ball_run& run) : run_(run), rings(run.k), ring_choice(run.n) {
+  explicit ring_pass(ball_run& run) : run_(&run), rings(run.k) {
     ring_bounds.reserve(run.k);
     breaks.reserve(run.k);
     piece_ring.reserve(run.k + 1);
   }
 
-  void operator()(std::uint32_t i) {
-    ball_run& run = run_;
+  void operator()(std::uint32_t i, cluster_scratch& w) {
+    ball_run& run = *run_;
     const float_slack slack = float_slack::for_width(
         run.d, run.options != nullptr && run.options->certified);
     // Published: a ring point's distance to its own centroid is the one its cluster's radius
     // was measured with (the same bits), so only the other centroids are measured and counted.
     const bool published = run.options != nullptr && run.options->published;
     if (published && ring_places.size() != run.k) ring_places.resize(run.k);
-    const std::size_t m = run.open_cluster(i, true);
+    const std::size_t m = run.open_cluster(i, true, w);
     if (m <= 1) return;
     if (published)
-      run.neighbor_blocks.load(run.centroid_rows.data(), run.d, 1, run.d, run.cluster_neighbors[i].data() + 1, m - 1);
+      w.blocks.load(run.centroid_rows.data(), run.d, 1, run.d, run.cluster_neighbors[i].data() + 1, m - 1);
     else
-      run.load_neighbor_blocks(i, m);
+      run.load_neighbor_blocks(i, m, w);
     // Bounds from the neighbour's row, column i: the transposed entry of the one the
     // neighbour test read. Both are lower bounds of the same distance, so a member within
     // half of it cannot be closer to that neighbour.
     ring_bounds.resize(m - 1);
     for (std::size_t j = 1; j < m; ++j)
-      ring_bounds[j - 1] = slack.shrink(0.5f * run.center_dists(run.neighbors[j].index, i));
+      ring_bounds[j - 1] = slack.shrink(0.5f * run.center_dists(w.neighbors[j].index, i));
     const std::size_t last = m - 2;
     for (std::size_t j = 0; j <= last; ++j) rings[j].clear();
     if (published)
       for (std::size_t j = 0; j <= last; ++j) ring_places[j].clear();
 
     const std::vector<float>& dists = run.member_dists[i];
-    const std::vector<std::uint32_t>& list = run.snapshot[i];
+    const std::vector<std::uint32_t>& list = run.snapshot()[i];
     // A point goes to the first ring j with bounds[j] < dist <= bounds[j + 1] (the last ring
     // has no upper end). The transposed entries need not ascend, so these intervals may be
     // empty or overlap; but their ends are bound values, so between two neighbouring values
@@ -86,8 +87,8 @@ class ring_pass {
         // nearer (certified: or as near with a lower index, as in Lloyd's scan).
         const std::size_t others = cols - 1;
         ring_dists.resize(static_cast<std::size_t>(q) * others);
-        gathered_distances(run.point_rows.data(), ring.data(), q, run.neighbor_blocks, others, ring_dists.data());
-        run.distance_count += static_cast<distance_counter>(others) * q;
+        gathered_distances(run.point_rows().data(), ring.data(), q, w.blocks, others, ring_dists.data());
+        w.distances += static_cast<distance_counter>(others) * q;
         for (std::uint32_t p = 0; p < q; ++p) {
           float best = dists[ring_places[j][p]];
           std::uint32_t target = i;
@@ -103,10 +104,10 @@ class ring_pass {
       }
       // Column 0 is the cluster's own centroid, so as defined a tie keeps the point where it
       // is; certified, it goes to the lowest cluster index, as in Lloyd's scan.
-      gathered_nearest(run.point_rows.data(), ring.data(), q, run.neighbor_blocks, cols,
-                       ring_choice.data(),
+      if (ring_choice.size() < q) ring_choice.resize(q);
+      gathered_nearest(run.point_rows().data(), ring.data(), q, w.blocks, cols, ring_choice.data(),
                        slack.certified ? run.cluster_neighbors[i].data() : nullptr);
-      run.distance_count += cols * q;
+      w.distances += static_cast<distance_counter>(cols) * q;
       for (std::uint32_t p = 0; p < q; ++p) {
         const std::uint32_t target = run.cluster_neighbors[i][static_cast<std::size_t>(ring_choice[p])];
         const std::uint32_t x = ring[p];
@@ -116,7 +117,7 @@ class ring_pass {
   }
 
  private:
-  ball_run& run_;
+  ball_run* run_;
   // Per processed cluster, rebuilt from scratch each time.
   std::vector<float> ring_bounds;
   index_lists rings;
@@ -139,7 +140,7 @@ output_data ring_iterations(ball_run& run, bool print, double tol, int max_iter)
 output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, double tol,
                               int max_iter, std::string init, int seeding_option,
                               const uniform_source& uniform) {
-  ball_run run = start_run(points, k, init, seeding_option, uniform, ball_run::rows::copy_now);
+  ball_run run = start_run(points, k, init, seeding_option, uniform);
   return ring_iterations(run, print, tol, max_iter);
 }
 
@@ -150,22 +151,10 @@ namespace {
 // (the engine's own at the front door) and the ring pass over every cluster.
 class ball_step final : public assignment_step {
  public:
-  explicit ball_step(loop_state& s)
-      : run_(point_matrix_from_rows(s.points), point_matrix_from_rows(s.centroids),
-             ball_run::rows::fill_later),
-        pass_(run_) {
-    run_.point_rows = s.points;
+  explicit ball_step(loop_state& s) : run_(start(s)) {
     run_.options = &s.options;
-    if (s.options.certified) {
-      labels_t first(run_.n, 0);
-      distance_counter ignored = 0;
-      first_assignment(run_.point_rows, s.centroids, first, ignored);
-      for (auto& list : run_.members) list.clear();
-      for (std::uint32_t x = 0; x < run_.n; ++x) {
-        run_.labels[x] = first[x];
-        run_.members[static_cast<std::size_t>(first[x])].push_back(x);
-      }
-    }
+    // The run's team, sized as its first assignment is: every point against every centroid.
+    run_.team = threads_for_work(s.threads, distance_work(static_cast<double>(s.n) * s.k, s.d));
     run_.prev_changed = run_.changed;
   }
 
@@ -179,7 +168,7 @@ class ball_step final : public assignment_step {
   bool update(loop_state& s) override {
     run_.update();
     copy_rows(run_.new_centroids, s.new_centroids);
-    for (std::size_t c = 0; c < s.k; ++c) s.counts[c] = static_cast<int>(run_.snapshot[c].size());
+    for (std::size_t c = 0; c < s.k; ++c) s.counts[c] = static_cast<int>(run_.snapshot()[c].size());
     return true;
   }
 
@@ -191,7 +180,17 @@ class ball_step final : public assignment_step {
           run_.new_centroids(static_cast<Eigen::Index>(c), static_cast<Eigen::Index>(t)) = s.centroids(c, t);
     const distance_counter before = run_.distance_count;
     run_.advance(true);
-    for (std::uint32_t i = 0; i < run_.k; ++i) pass_(i);
+    // Every member is placed in a ring and many are measured: about as many as in the last
+    // pass (the first pass has no last one, and takes Lloyd's n * k).
+    const double measured = last_pass_ >= 0 ? last_pass_ : static_cast<double>(run_.n) * run_.k;
+    const thread_team team =
+        threads_within(run_.team, distance_work(static_cast<double>(run_.n) + measured, run_.d));
+    const distance_counter before_pass = run_.distance_count;
+    while (passes_.size() < static_cast<std::size_t>(team_size(team))) passes_.emplace_back(run_);
+    run_.pass_clusters(team, [&](std::uint32_t i, int t) {
+      passes_[static_cast<std::size_t>(t)](i, run_.scratch(t));
+    });
+    last_pass_ = static_cast<double>(run_.distance_count - before_pass);
     run_.finish();
     s.distance_count += run_.distance_count - before;
     copy_labels(s);
@@ -200,6 +199,19 @@ class ball_step final : public assignment_step {
   bool returns_new_means() const override { return true; }
 
  private:
+  // The first assignment: certified, Lloyd's direct distances on the points row after row;
+  // else the expanded formula on the point matrix, as defined.
+  static ball_run start(const loop_state& s) {
+    if (s.options.certified) {
+      labels_t first(s.n, 0);
+      distance_counter ignored = 0;
+      first_assignment(s.points, s.centroids, first, ignored, s.threads);
+      return ball_run(s.points, point_matrix_from_rows(s.centroids), first);
+    }
+    return ball_run(point_matrix_from_rows(s.points, s.threads), point_matrix_from_rows(s.centroids),
+                    s.points, s.threads);
+  }
+
   void copy_labels(loop_state& s) const {
     for (std::size_t x = 0; x < s.n; ++x) s.labels[x] = run_.labels[static_cast<Eigen::Index>(x)];
   }
@@ -210,7 +222,8 @@ class ball_step final : public assignment_step {
   }
 
   ball_run run_;
-  ring_pass pass_;
+  std::vector<ring_pass> passes_;  // one per thread of the largest team so far
+  double last_pass_ = -1.0;  // distances the last pass measured (-1: no pass yet)
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/parallel.h"
 #include "core/row_add.h"
 #include "core/steps.h"
 
@@ -11,7 +12,7 @@ namespace quarvel {
 
 void initialize(const point_matrix& points, const point_matrix& centroids, ball_labels& labels,
                 index_lists& cluster_members, index_lists& cluster_neighbors,
-                float_lists& member_dists) {
+                float_lists& member_dists, int threads) {
   const Eigen::Index n = points.rows(), k = centroids.rows();
   if (points.cols() != centroids.cols())
     throw std::invalid_argument("initialize: points and centroids differ in their column count");
@@ -21,16 +22,17 @@ void initialize(const point_matrix& points, const point_matrix& centroids, ball_
   member_dists.assign(static_cast<std::size_t>(k), {});
 
   labels.resize(n);
-  point_matrix block;
+  const thread_team team = threads_for_work(
+      threads, distance_work(static_cast<double>(n) * static_cast<double>(k),
+                             static_cast<std::size_t>(points.cols())));
+  std::vector<point_matrix> blocks(static_cast<std::size_t>(team_size(team)));
   expanded_squared_distances_by_rows(
-      points, centroids, assignment_block_rows(k), block,
+      points, centroids, assignment_block_rows(k), team, blocks,
       [&](Eigen::Index first, const point_matrix& s) {
-        for (Eigen::Index r = 0; r < s.rows(); ++r) {
-          const Eigen::Index c = row_argmin(s, r), x = first + r;
-          labels[x] = static_cast<int>(c);
-          cluster_members[static_cast<std::size_t>(c)].push_back(static_cast<std::uint32_t>(x));
-        }
+        for (Eigen::Index r = 0; r < s.rows(); ++r) labels[first + r] = static_cast<int>(row_argmin(s, r));
       });
+  for (Eigen::Index x = 0; x < n; ++x)
+    cluster_members[static_cast<std::size_t>(labels[x])].push_back(static_cast<std::uint32_t>(x));
 }
 
 Eigen::Index assignment_block_rows(Eigen::Index k) {
@@ -83,48 +85,47 @@ Eigen::Index largest_block_rows(Eigen::Index n, Eigen::Index d, Eigen::Index k,
   return step == n ? n : std::max(step, last_piece_rows(n, step));
 }
 
+void update_centroid_into(const float_rows& point_rows, const std::vector<std::uint32_t>& members,
+                          std::uint32_t d, std::uint32_t i, bool recompute,
+                          const point_matrix& old_centroids, point_matrix& result,
+                          std::vector<float>& sum, bool keep_empty) {
+  if (!recompute) {
+    for (std::uint32_t t = 0; t < d; ++t) result(i, t) = old_centroids(i, t);
+    return;
+  }
+  // Members are added in list order from 0, each coordinate on its own.
+  sum.resize(d);
+  for (std::uint32_t t = 0; t < d; ++t) sum[t] = 0.0f;
+  for (std::uint32_t x : members) add_row(sum.data(), point_rows.row(x), d);
+  if (!members.empty()) {
+    const float m = static_cast<float>(members.size());
+    for (std::uint32_t t = 0; t < d; ++t) sum[t] /= m;
+  } else if (keep_empty) {
+    for (std::uint32_t t = 0; t < d; ++t) sum[t] = old_centroids(i, t);
+  }
+  for (std::uint32_t t = 0; t < d; ++t) result(i, t) = sum[t];
+}
+
 void update_centroids_into(const float_rows& point_rows, const index_lists& cluster_members,
                            std::uint32_t k, std::uint32_t d, const cluster_flags& changed,
                            std::uint32_t iteration, const point_matrix& old_centroids,
                            point_matrix& result, std::vector<float>& sum, bool keep_empty) {
-  sum.resize(d);
-  for (std::uint32_t i = 0; i < k; ++i) {
-    if (changed[i] || iteration == 1) {
-      // Members are added in list order from 0, each coordinate on its own.
-      for (std::uint32_t t = 0; t < d; ++t) sum[t] = 0.0f;
-      const std::vector<std::uint32_t>& members = cluster_members[i];
-      for (std::uint32_t x : members) add_row(sum.data(), point_rows.row(x), d);
-      if (!members.empty()) {
-        const float m = static_cast<float>(members.size());
-        for (std::uint32_t t = 0; t < d; ++t) sum[t] /= m;
-      } else if (keep_empty) {
-        for (std::uint32_t t = 0; t < d; ++t) sum[t] = old_centroids(i, t);
-      }
-      for (std::uint32_t t = 0; t < d; ++t) result(i, t) = sum[t];
-    } else {
-      for (std::uint32_t t = 0; t < d; ++t) result(i, t) = old_centroids(i, t);
-    }
-  }
+  for (std::uint32_t i = 0; i < k; ++i)
+    update_centroid_into(point_rows, cluster_members[i], d, i, changed[i] || iteration == 1,
+                         old_centroids, result, sum, keep_empty);
 }
 
-void update_radius(const float_rows& point_rows, const index_lists& cluster_members,
-                   const float_rows& centroid_rows, float_lists& member_dists,
-                   cluster_floats& radii, const cluster_flags& changed, std::uint32_t iteration,
-                   distance_counter& distance_count, std::uint32_t k, gathered_blocks& scratch) {
+float cluster_radius(const float_rows& point_rows, const std::vector<std::uint32_t>& members,
+                     const float_rows& centroid_rows, std::uint32_t i, std::vector<float>& dists,
+                     gathered_blocks& scratch) {
   const std::size_t d = point_rows.cols();
-  for (std::uint32_t i = 0; i < k; ++i) {
-    if (!(changed[i] || iteration == 1)) continue;
-    const std::vector<std::uint32_t>& members = cluster_members[i];
-    std::vector<float>& dists = member_dists[i];
-    dists.resize(members.size());
-    scratch.load(centroid_rows.data(), d, 1, d, &i, 1);
-    gathered_distances(point_rows.data(), members.data(), members.size(), scratch, 1, dists.data());
-    distance_count += members.size();
-    float radius = 0.0f;
-    for (float dist : dists)
-      if (dist > radius) radius = dist;
-    radii[i] = radius;
-  }
+  dists.resize(members.size());
+  scratch.load(centroid_rows.data(), d, 1, d, &i, 1);
+  gathered_distances(point_rows.data(), members.data(), members.size(), scratch, 1, dists.data());
+  float radius = 0.0f;
+  for (float dist : dists)
+    if (dist > radius) radius = dist;
+  return radius;
 }
 
 void point_matrix_to_rows(const point_matrix& m, float_rows& rows) {
@@ -139,13 +140,20 @@ void point_matrix_to_rows(const point_matrix& m, float_rows& rows) {
 
 void cal_centers_dist(const point_matrix& centroids, std::uint32_t iteration, std::uint32_t k,
                       const cluster_floats& radii, const cluster_floats& shifts,
-                      point_matrix& center_dists, const float_slack* slack) {
+                      point_matrix& center_dists, const float_slack* slack,
+                      const thread_team& team) {
   // Certified: every distance direct, and carried bounds rounded downward.
   const bool certified = slack != nullptr && slack->certified;
+  // Every entry stands on its own: columns are shared among the threads.
+  const thread_team columns = threads_within(
+      team, distance_work(static_cast<double>(k) * k, static_cast<std::size_t>(centroids.cols())));
   if (iteration == 1 && certified) {
     center_dists.resize(k, k);
-    for (std::uint32_t j = 0; j < k; ++j)
+#pragma omp parallel for schedule(static) num_threads(team_size(columns))
+    for (std::int64_t c = 0; c < static_cast<std::int64_t>(k); ++c) {
+      const std::uint32_t j = static_cast<std::uint32_t>(c);
       for (std::uint32_t i = 0; i < k; ++i) center_dists(i, j) = row_distance(centroids, i, centroids, j);
+    }
     return;
   }
   if (iteration == 1) {
@@ -156,8 +164,10 @@ void cal_centers_dist(const point_matrix& centroids, std::uint32_t iteration, st
     for (Eigen::Index e = 0; e < center_dists.size(); ++e) v[e] = std::sqrt(v[e]);
     return;
   }
-  // Column by column, the order of the matrix in memory; every entry stands on its own.
-  for (std::uint32_t j = 0; j < k; ++j) {
+  // Column by column, the order of the matrix in memory.
+#pragma omp parallel for schedule(static) num_threads(team_size(columns))
+  for (std::int64_t c = 0; c < static_cast<std::int64_t>(k); ++c) {
+    const std::uint32_t j = static_cast<std::uint32_t>(c);
     for (std::uint32_t i = 0; i < k; ++i) {
       const float f = center_dists(i, j);
       // Only the row cluster's radius decides: (i, j) and (j, i) may differ.

@@ -3,20 +3,44 @@
 // convergence test. They keep no state; every table belongs to the calling driver.
 //
 // Each routine that a driver calls once per cluster or per iteration also has an "_into"
-// form writing into tables the driver allocated once. The by-value forms give the same bits;
-// no driver calls them, so they (update_centroids, get_sorted_neighbors_Ring and _noRing,
-// cal_ring_dist_Ring) are defined in ball_blocks.cpp, which only the test build compiles.
+// (or per-cluster) form writing into tables the driver allocated once. The other forms give
+// the same bits; no driver calls them, so they (update_centroids, update_radius,
+// get_sorted_neighbors_Ring and _noRing, cal_ring_dist_Ring) are defined in ball_blocks.cpp,
+// which only the test build compiles.
 #ifndef QUARVEL_BALL_ROUTINES_H
 #define QUARVEL_BALL_ROUTINES_H
 
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "ball/ball_types.h"
 #include "core/float_slack.h"
+#include "core/parallel.h"
 #include "kernels/gathered_blocks.h"
 
 namespace quarvel {
+
+// The first exception thrown inside a parallel region, raised again by rethrow() once the
+// region is over: an exception may not leave a region (it would end the process).
+class region_failure {
+ public:
+  template <typename Work>
+  void run(Work&& work) noexcept {
+    try {
+      work();
+    } catch (...) {
+#pragma omp critical(quarvel_region_failure)
+      if (!first_) first_ = std::current_exception();
+    }
+  }
+  void rethrow() const {
+    if (first_) std::rethrow_exception(first_);
+  }
+
+ private:
+  std::exception_ptr first_;
+};
 
 // out(x, j) = ((-2 a_x . b_j) + |a_x|^2) + |b_j|^2: one blocked product, then the squared row
 // norms of a across the columns, then those of b down the rows. The squared distance up to
@@ -76,13 +100,45 @@ void expanded_squared_distances_by_rows(const point_matrix& a, const point_matri
   }
 }
 
+// The same pieces built on the threads of team, thread t in blocks[t] (blocks has at least
+// team_size(team) entries): visit(first, block) may run for several pieces at once, in any
+// order. Each piece's bits are those of the whole product wherever it is built.
+template <typename Visit>
+void expanded_squared_distances_by_rows(const point_matrix& a, const point_matrix& b,
+                                        Eigen::Index block_rows, const thread_team& team,
+                                        std::vector<point_matrix>& blocks, Visit&& visit) {
+  const Eigen::Index n = a.rows();
+  const Eigen::Index step = checked_block_rows(n, a.cols(), b.rows(), block_rows);
+  Eigen::Index pieces = 0;
+  for (Eigen::Index first = 0; first < n; ++pieces) first += n - first < step + 48 ? n - first : step;
+  if (team_size(team) == 1 || pieces < 2) {
+    expanded_squared_distances_by_rows(a, b, block_rows, blocks[0], visit);
+    return;
+  }
+  // Every piece but the last has step rows; the last takes the rest.
+  region_failure failure;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(team_size(team))
+  for (Eigen::Index p = 0; p < pieces; ++p) {
+    failure.run([&] {
+      const Eigen::Index first = p * step;
+      const Eigen::Index rows = p == pieces - 1 ? n - first : step;
+      point_matrix& block = blocks[static_cast<std::size_t>(thread_number())];
+      block.resize(rows, b.rows());
+      expanded_squared_distances(a.middleRows(first, rows), b, block);
+      visit(first, static_cast<const point_matrix&>(block));
+    });
+  }
+  failure.rethrow();
+}
+
 // First assignment from the expanded formula, ties to the lowest cluster. Rebuilds the three
 // list tables with one (empty) list per centroid; member lists come out in point order.
-// The table is built assignment_block_rows rows at a time. Counts nothing: the ring driver adds
-// n * k itself.
+// The table is built assignment_block_rows rows at a time, the pieces shared among up to
+// `threads` threads (each piece has the whole product's bits wherever it is built). Counts
+// nothing: the ring driver adds n * k itself.
 void initialize(const point_matrix& points, const point_matrix& centroids, ball_labels& labels,
                 index_lists& cluster_members, index_lists& cluster_neighbors,
-                float_lists& member_dists);
+                float_lists& member_dists, int threads = 1);
 
 // Means of the clusters that changed (all of them in iteration 1); an empty recomputed
 // cluster goes to the origin. The others keep their row of old_centroids.
@@ -97,6 +153,19 @@ void update_centroids_into(const float_rows& point_rows, const index_lists& clus
                            std::uint32_t iteration, const point_matrix& old_centroids,
                            point_matrix& result, std::vector<float>& sum,
                            bool keep_empty = false);
+
+// Row i of result as update_centroids_into makes it for one cluster with the given members:
+// their mean when recompute is set, else row i of old_centroids.
+void update_centroid_into(const float_rows& point_rows, const std::vector<std::uint32_t>& members,
+                          std::uint32_t d, std::uint32_t i, bool recompute,
+                          const point_matrix& old_centroids, point_matrix& result,
+                          std::vector<float>& sum, bool keep_empty);
+
+// OUT dists := the distances of the members to centroid i (row i of centroid_rows); returns
+// their largest (0 for none). Counts nothing; scratch holds the centroid.
+float cluster_radius(const float_rows& point_rows, const std::vector<std::uint32_t>& members,
+                     const float_rows& centroid_rows, std::uint32_t i, std::vector<float>& dists,
+                     gathered_blocks& scratch);
 
 // Member distances and radius of every changed cluster (all in iteration 1), one count per
 // member measured, from the points and centroids row after row; scratch holds the centroid
@@ -113,9 +182,11 @@ void point_matrix_to_rows(const point_matrix& m, float_rows& rows);
 // NaN). Later: an entry still at least 2 * radii[row] + both shifts becomes a lower bound,
 // the rest are measured exactly. Row i is decided by the radius of cluster i alone, so the
 // matrix is not symmetric. Counts nothing: the drivers add k * k per iteration themselves.
+// The entries measured one by one are shared among the threads of the run's team.
 void cal_centers_dist(const point_matrix& centroids, std::uint32_t iteration, std::uint32_t k,
                       const cluster_floats& radii, const cluster_floats& shifts,
-                      point_matrix& center_dists, const float_slack* slack = nullptr);
+                      point_matrix& center_dists, const float_slack* slack = nullptr,
+                      const thread_team& team = thread_team());
 
 // Cluster i first, then every cluster c with center_dists(i, c) != 0 and
 // 2 * radii[i] - center_dists(i, c) >= 0: the survivors of previous (its first entry, the

@@ -29,6 +29,52 @@ test_that("every algorithm gives the same bits on 1, 2, 3 and 4 threads", {
   }
 })
 
+test_that("Ball shares its clusters among threads and keeps every bit on 1, 3 and 8", {
+  # Ball's passes run one cluster per thread and apply the moves afterwards in cluster order;
+  # the defined update sums each member list in its order, so a move applied out of turn
+  # changes its centroids. Many clusters with moves in every pass, a tie-heavy grid (radii 0,
+  # ties between centroids), fewer clusters than threads, and a seed that loses all its points.
+  set.seed(11)
+  blobs <- matrix(rnorm(40 * 4, sd = 5), 40)[sample(40, 6000, TRUE), ] + matrix(rnorm(24000), ncol = 4)
+  grid <- matrix(sample(0:5, 6000, TRUE), ncol = 2)
+  cases <- list(
+    list(x = blobs, seeds = blobs[sample(6000, 40), ]),
+    list(x = grid, seeds = grid[sample(3000, 12), ]),
+    list(x = blobs[1:900, ], seeds = blobs[1:2, ]),
+    list(x = blobs[1:900, ], seeds = rbind(blobs[3:7, ], 1e3))
+  )
+  modes <- list(door_certified = c(TRUE, FALSE), door = c(FALSE, FALSE),
+                defined = c(FALSE, TRUE), defined_certified = c(TRUE, TRUE))
+  withr::local_options(quarvel.threads = NULL)
+  usable <- .Call(quarvel:::quarvel_threads_available)[[1]]
+  for (i in seq_along(cases)) for (m in names(modes)) {
+    .Call(quarvel:::quarvel_peak_team, TRUE)
+    runs <- lapply(c(1L, 3L, 8L), function(t) {
+      r <- quarvel:::run_algorithm("ball", cases[[i]]$x, cases[[i]]$seeds, 0, 60L, threads = t,
+                                   certified = modes[[m]][1], defined = modes[[m]][2])
+      r$elapsed <- NULL
+      r
+    })
+    info <- sprintf("case %d, %s", i, m)
+    if (usable > 1) expect_gt(.Call(quarvel:::quarvel_peak_team, FALSE), 1L, label = info)
+    expect_gt(runs[[1]]$iterations, 1L, label = info)
+    expect_identical(runs[[2]], runs[[1]], info = paste(info, "3 threads"))
+    expect_identical(runs[[3]], runs[[1]], info = paste(info, "8 threads"))
+  }
+  # The front door as a user calls it, and the registered routine, whose run is the defined one.
+  door <- lapply(c(1L, 3L, 8L), function(t) {
+    fit <- qkmeans(blobs, blobs[1:40, ], algorithm = "ball", threads = t)
+    fit[c("cluster", "centers", "iter", "distance_calculations")]
+  })
+  expect_identical(door[[2]], door[[1]])
+  expect_identical(door[[3]], door[[1]])
+  defined <- quarvel:::run_algorithm("ball", blobs, blobs[1:40, ], 0, 100L, threads = 8L, defined = TRUE)
+  routine <- cpp_ball_kmeans(blobs, 40L, 0, 100L, "sequential", 0L, FALSE)
+  expect_identical(routine$centroids, defined$centroids)
+  expect_identical(c(routine$iterations, routine$distance_calculations),
+                   c(defined$iterations, defined$distance_calculations))
+})
+
 test_that("the threads argument is checked, capped at the processors and reaches the run", {
   expect_error(qkmeans(iris[, 1:4], 3, threads = 0), "`threads` must be a single whole number >= 1")
   expect_error(qkmeans(iris[, 1:4], 3, threads = 1.5), "`threads`")
@@ -135,7 +181,7 @@ test_that("a child forked after the parent used its threads runs every path and 
   skip_on_os("windows")
   set.seed(3)
   x <- matrix(rnorm(40000), ncol = 4)
-  fits <- function() lapply(c("lloyd", "hamerly"), function(a) {
+  fits <- function() lapply(c("lloyd", "hamerly", "ball"), function(a) {
     set.seed(1)
     fit <- qkmeans(x, 8, algorithm = a, threads = 2)
     list(fit, predict(fit, x))
