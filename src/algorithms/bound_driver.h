@@ -97,6 +97,7 @@ struct bound_run {
   std::vector<thread_scratch> per_thread;
   float_slack slack;       // identity unless the run is certified
   bool published = false;  // the papers' bound rules (run_options::published)
+  label_moves* moves = nullptr;  // where the pass hands its moves, when the loop takes them
 
   void set_threads(int requested) {
     // The first pass measures every point against every centroid.
@@ -211,7 +212,10 @@ class bound_step final : public assignment_step {
         run_.threads);
     algorithm_.prepare(run_);
     const distance_counter before = run_.distance_count;
+    // The first assignment hands over nothing: the loop's update starts from its labels.
+    run_.moves = s.iteration >= 1 ? s.moves : nullptr;
     algorithm_.assign(run_);
+    run_.moves = nullptr;
     pass_distances_ = static_cast<long long>(run_.distance_count - before);
     s.distance_count += run_.distance_count;
     run_.distance_count = 0;

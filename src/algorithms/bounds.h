@@ -147,8 +147,10 @@ class single_bound : public loosening_passes<single_bound<Search>> {
   // point order.
   template <bool Loosen>
   void assign_pass(bound_run& run) {
+    label_moves* const report = run.moves && run.moves->open(1) ? run.moves : nullptr;
     for (std::size_t start = 0; start < run.n; start += parallel_block)
-      assign_block<Loosen>(run, run.per_thread[0], start);
+      assign_block<Loosen>(run, run.per_thread[0], start, report, 0);
+    if (report) report->close();
     run.collect_counts();
   }
 
@@ -158,17 +160,24 @@ class single_bound : public loosening_passes<single_bound<Search>> {
   template <bool Loosen>
   void assign_threaded(bound_run& run) {
     const std::size_t blocks = (run.n + parallel_block - 1) / parallel_block;
+    label_moves* const report = run.moves && run.moves->open(run.threads) ? run.moves : nullptr;
 #pragma omp parallel for schedule(dynamic, parallel_run) num_threads(team_size(run.team))
-    for (std::size_t b = 0; b < blocks; ++b)
-      assign_block<Loosen>(run, run.per_thread[static_cast<std::size_t>(thread_number())], b * parallel_block);
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const int t = thread_number();
+      assign_block<Loosen>(run, run.per_thread[static_cast<std::size_t>(t)], b * parallel_block, report, t);
+    }
+    if (report) report->close();
     run.collect_counts();
   }
 
+  // A block of points; with report, every point whose label it changed is handed over from
+  // slot (only points that went on to a search can change).
   template <bool Loosen>
-  void assign_block(bound_run& run, thread_scratch& scratch, std::size_t start) {
+  void assign_block(bound_run& run, thread_scratch& scratch, std::size_t start, label_moves* report, int slot) {
     constexpr std::size_t block = parallel_block;
     std::uint32_t tighten[block], look[block];
     float floor[block];
+    int before[block];
     const float* movement = run.movement.data();
     const float* gap = run.gap.data();
     int* labels = run.labels.data();
@@ -179,6 +188,7 @@ class single_bound : public loosening_passes<single_bound<Search>> {
     for (std::size_t b = 0; b < m; ++b) {
       const std::size_t i = start + b;
       const int a = labels[i];
+      before[b] = a;
       float u = upper[i];
       float l = lower[i];
       if (Loosen) {
@@ -196,6 +206,7 @@ class single_bound : public loosening_passes<single_bound<Search>> {
     if (fuse(scratch, run.k)) {
       const std::size_t n_look = search_.fused(run, scratch, start, tighten, n_tighten, floor, labels, upper, lower);
       scratch.look_share = n_tighten > 0 ? static_cast<float>(n_look) / static_cast<float>(n_tighten) : 0.0f;
+      if (report) hand_over(*report, slot, start, tighten, n_tighten, before, labels);
       return;
     }
     // The own distances four at a time, each with the bits of distance().
@@ -229,6 +240,15 @@ class single_bound : public loosening_passes<single_bound<Search>> {
     scratch.count += n_tighten;
     if (n_look > 0) search_.search(run, scratch, start, look, n_look, labels, upper, lower);
     scratch.look_share = n_tighten > 0 ? static_cast<float>(n_look) / static_cast<float>(n_tighten) : 0.0f;
+    if (report) hand_over(*report, slot, start, look, n_look, before, labels);
+  }
+
+  static void hand_over(label_moves& report, int slot, std::size_t start, const std::uint32_t* list,
+                        std::size_t count, const int* before, const int* labels) {
+    for (std::size_t p = 0; p < count; ++p) {
+      const std::size_t b = list[p];
+      if (labels[start + b] != before[b]) report.moved(slot, start + b, labels[start + b]);
+    }
   }
 
   // When nearly every point made exact goes on to search every centroid, as when bounds

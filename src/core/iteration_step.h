@@ -24,8 +24,9 @@ namespace quarvel {
 // update needs no scan of its own afterwards (one parallel region an iteration fewer). A pass
 // that takes it calls open with its thread count; if open returns true, every point whose
 // label the pass changes goes to moved exactly once, with its final label, from the thread
-// numbered slot, and close follows the pass. A pass that does not take it, or is refused,
-// leaves the update to find the moves itself.
+// numbered slot, and close follows the pass (a pass on one thread opens one slot). A pass
+// that does not take it, or is refused, leaves the update to find the moves itself. The first
+// assignment hands over nothing: the update starts from its labels.
 class label_moves {
  public:
   virtual ~label_moves() = default;

@@ -63,30 +63,45 @@ class exact_update final : public label_moves {
   }
 
   // Partial sums for a pass's threads, when the moves expected pay for clearing and merging
-  // them; each is cleared by its thread on its first move.
+  // them (each is cleared by its thread on its first move); else a list per thread, applied
+  // when the pass closes.
   bool open(int threads) override {
-    if (expected_moves_ * 4 < partial_words_per_thread()) return false;
-    while (partial_.size() < static_cast<std::size_t>(threads)) partial_.emplace_back(layout_, sums_.clusters());
-    slots_.assign(static_cast<std::size_t>(threads), slot_state());
+    spread_ = expected_moves_ * 4 >= partial_words_per_thread();
+    if (spread_)
+      while (partial_.size() < static_cast<std::size_t>(threads)) partial_.emplace_back(layout_, sums_.clusters());
+    if (slots_.size() < static_cast<std::size_t>(threads)) slots_.resize(static_cast<std::size_t>(threads));
+    for (slot_state& slot : slots_) {
+      slot.moves = 0;
+      slot.cleared = false;
+      slot.points.clear();
+      slot.to.clear();
+    }
     return true;
   }
 
   void moved(int slot, std::size_t i, int to) override {
     slot_state& own = slots_[static_cast<std::size_t>(slot)];
+    ++own.moves;
+    if (!spread_) {
+      own.points.push_back(static_cast<std::uint32_t>(i));
+      own.to.push_back(to);
+      return;
+    }
     exact_sums& part = partial_[static_cast<std::size_t>(slot)];
     if (!own.cleared) {
       part.clear();
       own.cleared = true;
     }
     move(part, i, to);
-    ++own.moves;
   }
 
   void close() override {
     std::size_t total = 0;
     for (std::size_t t = 0; t < slots_.size(); ++t) {
-      if (!slots_[t].cleared) continue;
-      total += slots_[t].moves;
+      slot_state& slot = slots_[t];
+      total += slot.moves;
+      for (std::size_t p = 0; p < slot.points.size(); ++p) move(sums_, slot.points[p], slot.to[p]);
+      if (!slot.cleared) continue;
       partial_[t].normalise();
       sums_.merge(partial_[t]);
     }
@@ -211,14 +226,17 @@ class exact_update final : public label_moves {
   std::vector<exact_sums> partial_;
   std::vector<std::vector<std::uint32_t>> moved_;
   std::vector<std::size_t> found_;  // per thread, the moves its share held
-  // Per thread of a pass that hands over its moves; 128 bytes apart, so that no two threads'
-  // counts share a cache line.
+  // Per thread of a pass that hands over its moves; padded, so that no two threads' counts
+  // and list heads share a cache line.
   struct slot_state {
     std::size_t moves = 0;
     bool cleared = false;
-    char apart[128 - sizeof(std::size_t) - sizeof(bool)];
+    std::vector<std::uint32_t> points;  // listed moves: the point and its new label
+    std::vector<int> to;
+    char apart[128];
   };
   std::vector<slot_state> slots_;
+  bool spread_ = false;  // the open pass adds its moves to partial sums (else it lists them)
   bool reported_ = false;  // the last pass handed over its moves
   // Before any move is seen, a quarter of the points: the first follow of a run usually
   // finds none, and the next finds many.
