@@ -101,15 +101,19 @@ void ball_run::begin(std::uint32_t iteration_number) {
   iteration = iteration_number;
 }
 
+std::size_t ball_run::recomputed_members() const {
+  std::size_t total = 0;
+  for (std::uint32_t i = 0; i < k; ++i)
+    if (changed[i] || iteration == 1) total += members[i].size();
+  return total;
+}
+
 void ball_run::update() {
   // `changed` still holds the previous pass's flags: only those clusters get new means
   // (iteration 1 computes them all).
   const bool keep_empty =
       options != nullptr && options->empty_clusters == empty_cluster_rule::keep_place;
-  std::size_t summed = 0;
-  for (std::uint32_t i = 0; i < k; ++i)
-    if (changed[i] || iteration == 1) summed += members[i].size();
-  const double work = distance_work(radius_units_per_member * static_cast<double>(summed), d);
+  const double work = distance_work(radius_units_per_member * static_cast<double>(recomputed_members()), d);
   for_clusters(threads_within(team, work),
                [&](std::uint32_t i, int t) {
                  update_centroid_into(point_rows(), members[i], d, i, changed[i] || iteration == 1,
@@ -127,10 +131,7 @@ void ball_run::advance(bool count_center_dists) {
   if (count_center_dists) distance_count += static_cast<std::uint32_t>(k * k);
   point_matrix_to_rows(new_centroids, centroid_rows);
   // Only the changed clusters get new member distances (iteration 1 measures them all).
-  std::size_t measured = 0;
-  for (std::uint32_t i = 0; i < k; ++i)
-    if (changed[i] || iteration == 1) measured += members[i].size();
-  const double work = distance_work(radius_units_per_member * static_cast<double>(measured), d);
+  const double work = distance_work(radius_units_per_member * static_cast<double>(recomputed_members()), d);
   for_clusters(threads_within(team, work),
                [&](std::uint32_t i, int t) {
                  if (!(changed[i] || iteration == 1)) return;

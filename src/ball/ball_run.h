@@ -71,6 +71,9 @@ class ball_run {
   void begin(std::uint32_t iteration_number);
   void update();
   void advance(bool count_center_dists);
+  // The members of the clusters whose means and radii this iteration recomputes: those the
+  // last pass changed (every cluster in iteration 1).
+  std::size_t recomputed_members() const;
   void finish() { prev_changed = changed; }
 
   // Neighbour list of cluster i (into w.neighbors), then the tests that pass the cluster
