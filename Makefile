@@ -104,7 +104,8 @@ tsan:
 sanitize: deps
 	bash tools/sanitize/run.sh
 
-# The test suite in R under valgrind memcheck, against the normal build.
+# The test suite in R under valgrind memcheck, against the test build, but the files of
+# tools/valgrind/skip (VALGRIND_ALL=1 runs them too).
 valgrind: install
 	bash tools/valgrind/run.sh
 
