@@ -9,6 +9,7 @@
 #include "binding/result_list.h"
 #include "binding/rng_scope.h"
 #include "binding/routines.h"
+#include "defined/defined_run.h"
 #include "engine/engine.h"
 #include "seeding/seeding.h"
 
@@ -48,7 +49,7 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
   run_options options;
   options.tol = tol;
   options.max_iter = max_iter;
-  const run_result run = run_kmeans(id, points, seeds, options);
+  const run_result run = run_defined(id, points, seeds, options);
   // Ball k-means announces nothing.
   if (run.converged && id != algorithm_id::ball)
     Rprintf("Convergence at iteration: %d\n", run.iterations);
