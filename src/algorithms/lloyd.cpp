@@ -42,6 +42,6 @@ std::unique_ptr<assignment_step> make_lloyd(loop_state& s) {
 
 }  // namespace
 
-const driver lloyd_driver = {"lloyd", "Lloyd k-means", check_lloyd, make_lloyd, nullptr};
+const driver lloyd_driver = {"lloyd", "Lloyd k-means", check_lloyd, make_lloyd};
 
 }  // namespace quarvel

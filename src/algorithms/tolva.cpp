@@ -476,10 +476,6 @@ class tolva_step final : public assignment_step {
                s.threads, s.moves);
   }
 
-  // Tested before find_neighbors, so the converging iteration counts no distance at all; as
-  // defined, the means of the last update are returned.
-  bool returns_new_means() const override { return true; }
-
  private:
   float_rows stats_;  // member count, radius, number of neighbours
   tolva_tables neighbors_;
@@ -492,6 +488,6 @@ std::unique_ptr<assignment_step> make_tolva(loop_state& s) {
 
 }  // namespace
 
-const driver tolva_driver = {"tolva", "tolva k-means", check_tolva, make_tolva, nullptr};
+const driver tolva_driver = {"tolva", "tolva k-means", check_tolva, make_tolva};
 
 }  // namespace quarvel

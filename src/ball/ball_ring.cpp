@@ -147,14 +147,13 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
 namespace {
 
 // Ball k-means in the engine's loop: the first assignment (the expanded formula as defined;
-// certified, Lloyd's direct distances), then per iteration the membership, the defined update
-// (the engine's own at the front door) and the ring pass over every cluster.
+// certified, Lloyd's direct distances), then per iteration the membership, the means the loop
+// made (or the defined update, defined_update()) and the ring pass over every cluster.
 class ball_step final : public assignment_step {
  public:
   explicit ball_step(loop_state& s) : run_(start(s)) {
     run_.options = &s.options;
-    // The run's team, sized as its first assignment is: every point against every centroid.
-    run_.team = threads_for_work(s.threads, distance_work(static_cast<double>(s.n) * s.k, s.d));
+    run_.team = s.team;
     run_.prev_changed = run_.changed;
   }
 
@@ -163,21 +162,20 @@ class ball_step final : public assignment_step {
     copy_labels(s);
   }
 
-  void settle(loop_state& s) override { run_.begin(static_cast<std::uint32_t>(s.iteration)); }
-
-  bool update(loop_state& s) override {
+  // The defined routine's update: the changed clusters' members summed in list order.
+  void defined_update(loop_state& s) {
+    take_membership(s);
     run_.update();
     copy_rows(run_.new_centroids, s.new_centroids);
     for (std::size_t c = 0; c < s.k; ++c) s.counts[c] = static_cast<int>(run_.snapshot()[c].size());
-    return true;
   }
 
   void next(loop_state& s) override {
-    // At the front door the engine made the means: the run takes them.
-    if (s.options.door)
-      for (std::size_t c = 0; c < s.k; ++c)
-        for (std::size_t t = 0; t < s.d; ++t)
-          run_.new_centroids(static_cast<Eigen::Index>(c), static_cast<Eigen::Index>(t)) = s.centroids(c, t);
+    take_membership(s);
+    // The run takes the means the loop moved to (the defined update's own, bit for bit).
+    for (std::size_t c = 0; c < s.k; ++c)
+      for (std::size_t t = 0; t < s.d; ++t)
+        run_.new_centroids(static_cast<Eigen::Index>(c), static_cast<Eigen::Index>(t)) = s.centroids(c, t);
     const distance_counter before = run_.distance_count;
     run_.advance(true);
     // Every member is placed in a ring and many are measured: about as many as in the last
@@ -196,9 +194,14 @@ class ball_step final : public assignment_step {
     copy_labels(s);
   }
 
-  bool returns_new_means() const override { return true; }
-
  private:
+  // The membership of this iteration, once.
+  void take_membership(const loop_state& s) {
+    if (begun_ == s.iteration) return;
+    run_.begin(static_cast<std::uint32_t>(s.iteration));
+    begun_ = s.iteration;
+  }
+
   // The first assignment: certified, Lloyd's direct distances on the points row after row;
   // else the expanded formula on the point matrix, as defined.
   static ball_run start(const loop_state& s) {
@@ -224,12 +227,17 @@ class ball_step final : public assignment_step {
   ball_run run_;
   std::vector<ring_pass> passes_;  // one per thread of the largest team so far
   double last_pass_ = -1.0;  // distances the last pass measured (-1: no pass yet)
+  int begun_ = 0;            // the iteration whose membership the run holds (0: none yet)
 };
 
 }  // namespace
 
 std::unique_ptr<assignment_step> make_ball_step(loop_state& s) {
   return std::unique_ptr<assignment_step>(new ball_step(s));
+}
+
+void ball_defined_update(assignment_step& step, loop_state& s) {
+  static_cast<ball_step&>(step).defined_update(s);
 }
 
 }  // namespace quarvel

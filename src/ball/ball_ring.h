@@ -26,6 +26,11 @@ output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, dou
 // The engine's Ball k-means step, from the loop's points and starting centroids.
 std::unique_ptr<assignment_step> make_ball_step(loop_state& s);
 
+// The update of the defined routine (defined/defined_run.h), in place of the loop's: the
+// means of the clusters the last pass changed, their members summed in list order. OUT
+// s.new_centroids, s.counts; step is one make_ball_step made for s.
+void ball_defined_update(assignment_step& step, loop_state& s);
+
 }  // namespace quarvel
 
 #endif

@@ -10,6 +10,7 @@
 #include "binding/result_list.h"
 #include "binding/rng_scope.h"
 #include "binding/routines.h"
+#include "defined/defined_run.h"
 #include "engine/engine.h"
 #include "seeding/seeding.h"
 
@@ -52,7 +53,7 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
   options.tol = tol;
   options.max_iter = max_iter;
   options.observer = &observer;
-  run_result run = run_kmeans(id, points, seeds, options);
+  run_result run = run_defined(id, points, seeds, options);
   if (observer.interrupted()) {
     run = run_result();
     observer.raise_if_interrupted();

@@ -15,6 +15,7 @@
 #include "binding/unwind_guard.h"
 #include "core/thread_budget.h"
 #include "door/conditioned_points.h"
+#include "defined/defined_run.h"
 #include "engine/engine.h"
 
 namespace quarvel {
@@ -129,8 +130,9 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   run.tol = Rcpp::as<double>(tolSEXP);
   run.max_iter = Rcpp::as<int>(max_iterSEXP);
   run.observer = &observer;
+  // The one word that leaves the front door's rules for a routine's defined ones.
   const SEXP door = option(options, "door");
-  run.door = Rf_isNull(door) ? true : Rcpp::as<bool>(door);
+  const bool defined = !Rf_isNull(door) && !Rcpp::as<bool>(door);
   const SEXP threads = option(options, "threads");
   if (!Rf_isNull(threads)) run.threads = Rcpp::as<int>(threads);
   const SEXP empty = option(options, "empty");
@@ -144,7 +146,8 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
 
   const run_points points = points_of(dataSEXP, run.threads);
   const float_rows seeds = conditioned_seeds(*points.points, centroids);
-  run_result result = run_kmeans(id, points.points->points, seeds, run, &points.points->layout);
+  run_result result = defined ? run_defined(id, points.points->points, seeds, run)
+                              : run_kmeans(id, points.points->points, seeds, run, &points.points->layout);
   if (observer.interrupted()) {
     result = run_result();
     observer.raise_if_interrupted();
