@@ -184,7 +184,7 @@ compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = 
                                function(observer)
                                  run_algorithm(algorithms[i], points, start$seeds, tol, max_iter,
                                                threads = threads, certified = certified,
-                                               observer = observer))
+                                               observer = observer, exact = x))
       elapsed[i, r] <- run$elapsed
       if (is.null(runs[[i]])) runs[[i]] <- run
     }
@@ -199,8 +199,8 @@ compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = 
     fraction_of_lloyd = dist / dist[1L],
     elapsed = vapply(runs, function(r) r$elapsed, numeric(1)),
     tot.withinss = vapply(runs, function(r)
-      sum(fit_sums(x, cluster_means(x, r$centroids, r$cluster, threads), r$cluster,
-                   threads)$withinss), numeric(1)),
+      sum(fit_sums(x, run_centers(x, r, threads), r$cluster, threads)$withinss), numeric(1)),
+    refined = vapply(runs, function(r) r$refined, numeric(1)),
     same_as_lloyd = vapply(runs, function(r) same_partition(r$cluster, reference), logical(1)),
     converged = vapply(runs, function(r) r$converged, logical(1)),
     stringsAsFactors = FALSE

@@ -12,9 +12,11 @@ prepare_points <- function(x, threads = 1L, condition = TRUE) {
 # defined = TRUE runs the routine's defined rules on the data only rounded to float (float
 # sums in point order, its own result rule), certified or not, as the tests of the bounds
 # compare them with recorded runs.
+# exact: the double matrix the prepared points x were made from; a certified run at the door
+# is then Lloyd's in exact arithmetic on it (its centres come back as exact_centroids).
 run_algorithm <- function(algorithm, x, seeds, tol, max_iter, threads = 1L, empty = "keep",
                           observer = NULL, certified = FALSE, defined = FALSE,
-                          published = NULL) {
+                          published = NULL, exact = NULL) {
   if (defined && is.matrix(x)) x <- prepare_points(x, threads, condition = FALSE)
   # The door's certified runs follow the published bound rules unless told otherwise.
   if (is.null(published)) published <- certified && !defined
@@ -23,7 +25,8 @@ run_algorithm <- function(algorithm, x, seeds, tol, max_iter, threads = 1L, empt
   if (!is.double(seeds)) storage.mode(seeds) <- "double"
   fit <- .Call(quarvel_run, x, seeds, algorithm, tol, max_iter,
                list(threads = threads, empty = empty, observer = observer,
-                    certified = certified, door = !defined, published = published))
+                    certified = certified, door = !defined, published = published,
+                    exact = if (certified && !defined) exact))
   fit$elapsed <- as.double(Sys.time()) - as.double(start)
   fit
 }
@@ -44,6 +47,13 @@ fit_sums <- function(x, centers, cluster, threads = 1L) {
 cluster_means <- function(x, centroids, cluster, threads = 1L) {
   if (!is.double(centroids)) storage.mode(centroids) <- "double"
   .Call(quarvel_cluster_means, x, centroids, as.integer(cluster), as.integer(threads))
+}
+
+# The centres of a run over the double matrix x: the exact means of a certified run, else the
+# means in double of its clusters (cluster_means).
+run_centers <- function(x, run, threads = 1L) {
+  if (length(run$exact_centroids)) return(run$exact_centroids)
+  cluster_means(x, run$centroids, run$cluster, threads)
 }
 
 # Whether two label vectors describe the same partition, whatever the cluster numbers.

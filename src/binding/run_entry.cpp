@@ -15,6 +15,7 @@
 #include "binding/routines.h"
 #include "binding/unwind_guard.h"
 #include "core/thread_budget.h"
+#include "core/exact_door.h"
 #include "door/conditioned_points.h"
 #include "engine/engine.h"
 
@@ -180,6 +181,28 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
 
   const run_points points = points_of(dataSEXP, run.threads);
   const float_rows seeds = conditioned_seeds(*points.points, centroids);
+  // A certified run at the door decides on the caller's doubles (core/exact_door.h).
+  const SEXP doubles = option(options, "exact");
+  exact_points exact;
+  std::vector<double> seed_rows;
+  Rcpp::NumericMatrix x;  // held for the run: a coerced copy lives as long as it
+  if (run.door && run.certified && !Rf_isNull(doubles)) {
+    x = Rcpp::NumericMatrix(doubles);
+    const conditioned_points& prepared = *points.points;
+    if (static_cast<std::size_t>(x.nrow()) != prepared.points.rows() ||
+        static_cast<std::size_t>(x.ncol()) != prepared.points.cols())
+      throw std::invalid_argument("the doubles of a certified run are not those of the prepared points.");
+    exact.data = view_of(x);
+    exact.layout = &prepared.data_layout;
+    exact.offset = prepared.offset.data();
+    exact.scale = prepared.scale;
+    const std::size_t k = seeds.rows(), d = seeds.cols();
+    seed_rows.resize(k * d);
+    for (std::size_t c = 0; c < k; ++c)
+      for (std::size_t j = 0; j < d; ++j) seed_rows[c * d + j] = centroids(static_cast<int>(c), static_cast<int>(j));
+    exact.seeds = seed_rows.data();
+    run.exact = &exact;
+  }
   run_result result = run_kmeans(id, points.points->points, seeds, run, &points.points->layout);
   if (observer.interrupted) {
     result = run_result();
@@ -192,6 +215,13 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   Rcpp::NumericMatrix centres(static_cast<int>(k), static_cast<int>(d));
   for (std::size_t c = 0; c < k; ++c)
     for (std::size_t j = 0; j < d; ++j) centres(static_cast<int>(c), static_cast<int>(j)) = restored[c * d + j];
+  Rcpp::NumericMatrix exact_centres(0, 0);
+  if (!result.exact_centroids.empty()) {
+    exact_centres = Rcpp::NumericMatrix(static_cast<int>(k), static_cast<int>(d));
+    for (std::size_t c = 0; c < k; ++c)
+      for (std::size_t j = 0; j < d; ++j)
+        exact_centres(static_cast<int>(c), static_cast<int>(j)) = result.exact_centroids[c * d + j];
+  }
   Rcpp::IntegerVector cluster(allocate_protected(INTSXP, static_cast<R_xlen_t>(result.labels.size())));
   for (std::size_t i = 0; i < result.labels.size(); ++i) cluster[static_cast<R_xlen_t>(i)] = result.labels[i] + 1;
   std::vector<int> emptied;
@@ -202,7 +232,9 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
       Rcpp::Named("iterations") = result.iterations,
       Rcpp::Named("distance_calculations") = static_cast<double>(result.distance_count),
       Rcpp::Named("converged") = result.converged, Rcpp::Named("stopped") = result.stopped,
-      Rcpp::Named("emptied") = Rcpp::wrap(emptied));
+      Rcpp::Named("emptied") = Rcpp::wrap(emptied),
+      Rcpp::Named("exact_centroids") = exact_centres,
+      Rcpp::Named("refined") = static_cast<double>(result.refined));
   END_RCPP
 }
 

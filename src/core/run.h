@@ -10,6 +10,8 @@
 
 namespace quarvel {
 
+struct exact_points;
+
 // Where the run stands after an iteration: its number (from 1), the root mean square shift
 // of the centroids in it, and the distances evaluated so far.
 struct iteration_report {
@@ -49,6 +51,9 @@ struct run_options {
   // rule for every algorithm (Lloyd's: the returned labels are the assignment to the returned
   // centroids). Without it each algorithm keeps its defined float sums and result.
   bool door = false;
+  // With door and certified: the caller's doubles, on which the run is Lloyd's in exact
+  // arithmetic (core/exact_door.h), the float table serving as a filter.
+  const exact_points* exact = nullptr;
 
   // The keep table for divide_by_counts under this rule: the centroids in force, or none.
   const float_rows* keep_table(const float_rows& centroids) const {
@@ -71,6 +76,10 @@ struct run_result {
   // Per cluster, 1 when it had no member after some assignment pass (it may have won points
   // back since); empty when the run made no update.
   std::vector<unsigned char> emptied;
+  // A run on exact_points: the centres in the data's units (k x d, row-major), and how many
+  // point decisions the float filter left to the exact comparison.
+  std::vector<double> exact_centroids;
+  long long refined = 0;
 };
 
 // Marks the clusters with no member in this pass's counts.

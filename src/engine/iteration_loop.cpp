@@ -8,6 +8,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/exact_door.h"
 #include "core/exact_sums.h"
 #include "core/iteration_step.h"
 #include "core/member_sums.h"
@@ -40,11 +41,14 @@ void list_moves(const int* now, const int* was, std::size_t from, std::size_t to
 // assignment every point joins its cluster; after each later one only the points whose label
 // changed leave one sum and join another, so an update costs in proportion to the moves.
 // Threads work on private partial sums that merge exactly, so no thread count changes a bit.
+// The sums are of the float table's rows or, given doubles (a certified run), of the caller's
+// doubles, whose means are then doubles.
 class exact_update final : public label_moves {
  public:
-  exact_update(const float_rows& points, const exact_layout& layout, std::size_t k, const thread_team& run)
-      : points_(points), layout_(layout), sums_(layout, k), seen_(points.rows(), 0), run_(run),
-        expected_moves_(points.rows() / 4) {}
+  exact_update(const float_rows& points, const exact_layout& layout, std::size_t k, const thread_team& run,
+               const point_view* doubles = nullptr)
+      : points_(points), doubles_(doubles), layout_(layout), sums_(layout, k), seen_(points.rows(), 0),
+        run_(run), expected_moves_(points.rows() / 4) {}
 
   void start(const labels_t& labels) {
     const std::size_t n = points_.rows();
@@ -52,13 +56,13 @@ class exact_update final : public label_moves {
     // An exact addition costs about what a distance coordinate does.
     const thread_team team = threads_within(run_, distance_work(static_cast<double>(n), layout_.d));
     if (team_size(team) == 1) {
-      for (std::size_t i = 0; i < n; ++i) sums_.add(static_cast<std::size_t>(labels[i]), points_.row(i));
+      for (std::size_t i = 0; i < n; ++i) join(sums_, static_cast<std::size_t>(labels[i]), i);
       sums_.normalise();
       return;
     }
     in_partials(team, [&](int t, exact_sums& part) {
       for (std::size_t i = first_of(t, team, n); i < first_of(t + 1, team, n); ++i)
-        part.add(static_cast<std::size_t>(labels[i]), points_.row(i));
+        join(part, static_cast<std::size_t>(labels[i]), i);
     });
   }
 
@@ -108,13 +112,15 @@ class exact_update final : public label_moves {
     sums_.normalise();
     if (total > 0) expected_moves_ = total;
     reported_ = true;
+    last_moves_ = total;
   }
 
-  void follow(const labels_t& labels) {
+  // Returns how many labels the last pass changed.
+  std::size_t follow(const labels_t& labels) {
     // The pass has handed over its moves already.
     if (reported_) {
       reported_ = false;
-      return;
+      return last_moves_;
     }
     const std::size_t n = points_.rows();
     // Comparing labels costs a small part of a unit of distance work a point (they are read
@@ -133,7 +139,7 @@ class exact_update final : public label_moves {
       for (std::uint32_t i : moved_[0]) move(sums_, i, labels[i]);
       if (!moved_[0].empty()) expected_moves_ = moved_[0].size();
       sums_.normalise();
-      return;
+      return moved_[0].size();
     }
     // One region, every thread on its share of the points: it lists the moves there and,
     // when the moves expected pay for partial sums (a clear and a merge of every word on every
@@ -158,7 +164,7 @@ class exact_update final : public label_moves {
       found_[static_cast<std::size_t>(t)] = list.size();
     }
     for (std::size_t f : found_) total += f;
-    if (total == 0) return;
+    if (total == 0) return 0;
     expected_moves_ = total;
     if (spread) {
       for (int t = 0; t < threads; ++t) sums_.merge(partial_[static_cast<std::size_t>(t)]);
@@ -167,6 +173,16 @@ class exact_update final : public label_moves {
         for (std::uint32_t i : list) move(sums_, i, labels[i]);
     }
     sums_.normalise();
+    return total;
+  }
+
+  // OUT means (k x d doubles, row-major), counts; an empty cluster keeps its row of out.
+  void means(std::vector<double>& out, std::vector<int>& counts) {
+    const std::size_t d = layout_.d;
+    for (std::size_t c = 0; c < sums_.clusters(); ++c) {
+      counts[c] = static_cast<int>(sums_.count(c));
+      if (counts[c] > 0) sums_.mean(c, out.data() + c * d);
+    }
   }
 
   // OUT means (k x d), counts; an empty cluster takes keep's row, or zeros without keep.
@@ -187,9 +203,23 @@ class exact_update final : public label_moves {
   void move(exact_sums& target, std::size_t i, int to) {
     const int from = seen_[i];
     if (from == to) return;
-    target.subtract(static_cast<std::size_t>(from), points_.row(i));
-    target.add(static_cast<std::size_t>(to), points_.row(i));
+    leave(target, static_cast<std::size_t>(from), i);
+    join(target, static_cast<std::size_t>(to), i);
     seen_[i] = to;
+  }
+
+  void join(exact_sums& target, std::size_t c, std::size_t i) {
+    if (doubles_ != nullptr)
+      target.add(c, doubles_->values + i, doubles_->n);
+    else
+      target.add(c, points_.row(i));
+  }
+
+  void leave(exact_sums& target, std::size_t c, std::size_t i) {
+    if (doubles_ != nullptr)
+      target.subtract(c, doubles_->values + i, doubles_->n);
+    else
+      target.subtract(c, points_.row(i));
   }
 
   std::size_t partial_words_per_thread() const {
@@ -219,6 +249,7 @@ class exact_update final : public label_moves {
   }
 
   const float_rows& points_;
+  const point_view* doubles_;
   const exact_layout& layout_;
   exact_sums sums_;
   labels_t seen_;  // the labels the sums stand for
@@ -238,6 +269,7 @@ class exact_update final : public label_moves {
   std::vector<slot_state> slots_;
   bool spread_ = false;  // the open pass adds its moves to partial sums (else it lists them)
   bool reported_ = false;  // the last pass handed over its moves
+  std::size_t last_moves_ = 0;  // how many it handed over
   // Before any move is seen, a quarter of the points: the first follow of a run usually
   // finds none, and the next finds many.
   std::size_t expected_moves_;
@@ -253,10 +285,83 @@ void float_means(const loop_state& s, member_sums& sums, float_rows& out, std::v
   divide_by_counts(out, counts, keep);
 }
 
+// A certified run at the front door: Lloyd's algorithm in exact arithmetic on the caller's
+// doubles, with stats::kmeans's (Lloyd) rule for stopping and counting. Every pass assigns
+// every point (the first always counts as a change); the run stops after the first pass
+// that changes no label, reporting the passes made, or when tol > 0 and the centres moved by
+// at most tol; after iter.max passes it returns the means of the last assignment and reports
+// iter.max + 1, not converged. The centres in force are doubles; the steps search their
+// float images (exact_points::condition).
+run_result run_exact(const driver& drv, const float_rows& points, const float_rows& seeds,
+                     const run_options& options) {
+  const exact_points& exact_in = *options.exact;
+  loop_state s(points, seeds, options);
+  std::unique_ptr<assignment_step> step = drv.step(s);
+  const float tol_f = static_cast<float>(options.tol);
+  const std::size_t d = s.d;
+  run_result out;
+  std::vector<double> centres(exact_in.seeds, exact_in.seeds + s.k * d), fresh = centres;
+  s.centroids = float_rows(static_cast<long long>(s.k), static_cast<long long>(d));
+  exact_in.condition(centres.data(), s.centroids);
+
+  const thread_team run_team =
+      threads_for_work(options.threads, distance_work(static_cast<double>(s.n) * s.k, s.d));
+  exact_update exact(points, *exact_in.layout, s.k, run_team, &exact_in.data);
+  // The moves are found by comparing labels after each pass, which counts them.
+  s.moves = nullptr;
+
+  step->first(s);
+  int passes = 1;
+  exact.start(s.labels);
+  while (true) {
+    ++s.iteration;
+    step->settle(s);
+    if (s.iteration == 1) exact.follow(s.labels);
+    fresh = centres;  // an empty cluster keeps its centre
+    exact.means(fresh, s.counts);
+    exact_in.condition(fresh.data(), s.new_centroids);
+    note_empty_clusters(s.counts, out.emptied);
+    if (passes >= options.max_iter) {
+      centres.swap(fresh);
+      s.centroids = s.new_centroids;
+      out.iterations = options.max_iter + 1;
+      break;
+    }
+    centroid_shifts(s.new_centroids, s.centroids, s.shift);
+    if (step->counts_moves()) s.distance_count += s.k;
+    const float rms = rms_shift(s.shift);
+    if (options.tol > 0 && converged(rms, tol_f)) {
+      out.converged = true;
+      out.iterations = passes;
+      break;
+    }
+    centres.swap(fresh);
+    s.centroids = s.new_centroids;
+    step->next(s);
+    ++passes;
+    if (exact.follow(s.labels) == 0) {
+      out.converged = true;
+      out.iterations = passes;
+      break;
+    }
+    if (!options.proceed(s.iteration, rms, s.distance_count)) {
+      out.stopped = true;
+      out.iterations = passes;
+      break;
+    }
+  }
+  out.centroids = std::move(s.centroids);
+  out.exact_centroids = std::move(centres);
+  out.labels = std::move(s.labels);
+  out.distance_count = s.distance_count;
+  return out;
+}
+
 }  // namespace
 
 run_result run_iterations(const driver& drv, const float_rows& points, const float_rows& seeds,
                           const run_options& options, const exact_layout* layout) {
+  if (options.door && options.exact != nullptr) return run_exact(drv, points, seeds, options);
   loop_state s(points, seeds, options);
   std::unique_ptr<assignment_step> step = drv.step(s);
   const float tol_f = static_cast<float>(options.tol);
