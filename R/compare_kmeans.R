@@ -210,7 +210,7 @@ compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = 
     warning(sprintf("%s did not converge within max_iter = %d iterations; their counts are not comparable. Raise `max_iter`.",
                     paste(late, collapse = ", "), max_iter), call. = FALSE)
   centre <- vapply(seq_along(runs), function(i)
-    centre_distances(algorithms[i], start$k, runs[[i]]$iterations, runs[[i]]$converged), numeric(1))
+    centre_distances(algorithms[i], start$k, runs[[i]]), numeric(1))
   structure(result, class = c("kmeans_comparison", "data.frame"), n = nrow(x), d = ncol(x),
             k = start$k, init = init_label, tol = tol, max_iter = max_iter,
             times = as.integer(times), centre_distances = stats::setNames(centre, algorithms),
@@ -220,10 +220,15 @@ compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = 
 # The centroid-to-centroid distances in a run's count (?compare_kmeans): the bound-based
 # drivers' pairs and movements in every iteration, tolva's pairs and Ball's k x k matrix in
 # every iteration that did not converge; Lloyd's none.
-centre_distances <- function(algorithm, k, iterations, converged) {
-  open <- iterations - as.integer(converged)
+# A run in exact arithmetic reports its passes and updates (stats' count of iterations is
+# neither at the limit).
+centre_distances <- function(algorithm, k, run) {
+  exact <- length(run$exact_centroids) > 0
+  passes <- if (exact) run$passes else run$iterations
+  updates <- if (exact) run$updates else run$iterations
+  open <- if (exact) passes - 1 else run$iterations - as.integer(run$converged)
   switch(algorithm,
-         elkan = , hamerly = , annulus = , exponion = iterations * (k * (k - 1) / 2 + k),
+         elkan = , hamerly = , annulus = , exponion = passes * k * (k - 1) / 2 + updates * k,
          tolva = open * k * (k - 1) / 2,
          ball = open * k * k,
          0)

@@ -98,6 +98,7 @@ struct bound_run {
   float_slack slack;       // identity unless the run is certified
   bool published = false;  // the papers' bound rules (run_options::published)
   label_moves* moves = nullptr;  // where the pass hands its moves, when the loop takes them
+  unsigned char* unsure = nullptr;  // loop_state::unsure, when the algorithm marks it
 
   void set_threads(int requested) {
     // The first pass measures every point against every centroid.
@@ -199,6 +200,7 @@ class bound_step final : public assignment_step {
   bool counts_moves() const override { return true; }
   bool returns_new_means() const override { return true; }
   bool stops_before_last_assignment() const override { return true; }
+  bool marks_unsure() const override { return Algorithm::marks_unsure; }
 
  private:
   void pass(loop_state& s) {
@@ -214,6 +216,7 @@ class bound_step final : public assignment_step {
     const distance_counter before = run_.distance_count;
     // The first assignment hands over nothing: the loop's update starts from its labels.
     run_.moves = s.iteration >= 1 ? s.moves : nullptr;
+    run_.unsure = Algorithm::marks_unsure ? s.unsure : nullptr;
     algorithm_.assign(run_);
     run_.moves = nullptr;
     pass_distances_ = static_cast<long long>(run_.distance_count - before);

@@ -234,7 +234,8 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
       Rcpp::Named("converged") = result.converged, Rcpp::Named("stopped") = result.stopped,
       Rcpp::Named("emptied") = Rcpp::wrap(emptied),
       Rcpp::Named("exact_centroids") = exact_centres,
-      Rcpp::Named("refined") = static_cast<double>(result.refined));
+      Rcpp::Named("refined") = static_cast<double>(result.refined),
+      Rcpp::Named("passes") = result.passes, Rcpp::Named("updates") = result.updates);
   END_RCPP
 }
 

@@ -42,7 +42,7 @@ struct loop_state {
         d(pts.cols()),
         k(seeds.rows()),
         options(opts),
-        slack(float_slack::for_width(pts.cols(), opts.certified)),
+        slack(float_slack::for_width(pts.cols(), opts.certified, opts.exact_margin)),
         threads(opts.threads),
         centroids(seeds),
         new_centroids(static_cast<long long>(seeds.rows()), static_cast<long long>(pts.cols())),
@@ -63,6 +63,10 @@ struct loop_state {
   distance_counter distance_count = 0;
   int iteration = 0;         // updates made so far
   label_moves* moves = nullptr;  // the loop's update, where it can take moves from a pass
+  // A run in exact arithmetic (run_options::exact): per point, set to 1 by a pass that cannot
+  // prove its float choice is the exact one (core/float_slack.h); the loop decides those
+  // again and clears the marks. Null otherwise.
+  unsigned char* unsure = nullptr;
 };
 
 class assignment_step {
@@ -90,6 +94,9 @@ class assignment_step {
   // The defined routine stops at max_iter right after the update, without assigning against
   // the new means (the front door always assigns).
   virtual bool stops_before_last_assignment() const { return false; }
+  // Whether its passes mark their unsure points in s.unsure (else the loop screens every
+  // point itself).
+  virtual bool marks_unsure() const { return false; }
 };
 
 }  // namespace quarvel

@@ -54,6 +54,8 @@ struct run_options {
   // With door and certified: the caller's doubles, on which the run is Lloyd's in exact
   // arithmetic (core/exact_door.h), the float table serving as a filter.
   const exact_points* exact = nullptr;
+  // Its slack's margin (core/float_slack.h), set by the loop.
+  float exact_margin = 0.0f;
 
   // The keep table for divide_by_counts under this rule: the centroids in force, or none.
   const float_rows* keep_table(const float_rows& centroids) const {
@@ -80,6 +82,7 @@ struct run_result {
   // point decisions the float filter left to the exact comparison.
   std::vector<double> exact_centroids;
   long long refined = 0;
+  int passes = 0, updates = 0;  // its assignment passes and centroid updates
 };
 
 // Marks the clusters with no member in this pass's counts.

@@ -1,6 +1,8 @@
 #include "engine/iteration_loop.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #endif
 
 #include "core/exact_door.h"
+#include "core/exact_screen.h"
 #include "core/exact_sums.h"
 #include "core/iteration_step.h"
 #include "core/member_sums.h"
@@ -285,6 +288,19 @@ void float_means(const loop_state& s, member_sums& sums, float_rows& out, std::v
   divide_by_counts(out, counts, keep);
 }
 
+// The margin of a run in exact arithmetic (core/float_slack.h): twice what rounding to the
+// float table moves a point and a centre. A conditioned value v (below 2 in magnitude for
+// the data and their means; a starting centre may lie further out) is rounded twice, in the
+// double subtraction and to float: within |v| (2^-24 + 2^-52) + 2^-149 of the exact one.
+float exact_margin(const float_rows& start, std::size_t d) {
+  double largest = 2.0;
+  for (std::size_t c = 0; c < start.rows(); ++c)
+    for (std::size_t j = 0; j < d; ++j) largest = std::max(largest, std::fabs(static_cast<double>(start(c, j))));
+  const double coordinate = (2.0 + largest) * (0x1p-24 + 0x1p-52) + 0x1p-148;
+  const double margin = 2.0 * std::sqrt(static_cast<double>(d)) * coordinate * (1 + 0x1p-10);
+  return std::nextafter(static_cast<float>(margin), std::numeric_limits<float>::infinity());
+}
+
 // A certified run at the front door: Lloyd's algorithm in exact arithmetic on the caller's
 // doubles, with stats::kmeans's (Lloyd) rule for stopping and counting. Every pass assigns
 // every point (the first always counts as a change); the run stops after the first pass
@@ -293,30 +309,45 @@ void float_means(const loop_state& s, member_sums& sums, float_rows& out, std::v
 // iter.max + 1, not converged. The centres in force are doubles; the steps search their
 // float images (exact_points::condition).
 run_result run_exact(const driver& drv, const float_rows& points, const float_rows& seeds,
-                     const run_options& options) {
-  const exact_points& exact_in = *options.exact;
-  loop_state s(points, seeds, options);
+                     const run_options& given) {
+  const exact_points& exact_in = *given.exact;
+  const std::size_t d = points.cols(), k = seeds.rows();
+  std::vector<double> centres(exact_in.seeds, exact_in.seeds + k * d), fresh = centres;
+  float_rows start(static_cast<long long>(k), static_cast<long long>(d));
+  exact_in.condition(centres.data(), start);
+  run_options options = given;
+  options.exact_margin = exact_margin(start, d);
+  loop_state s(points, start, options);
   std::unique_ptr<assignment_step> step = drv.step(s);
   const float tol_f = static_cast<float>(options.tol);
-  const std::size_t d = s.d;
   run_result out;
-  std::vector<double> centres(exact_in.seeds, exact_in.seeds + s.k * d), fresh = centres;
-  s.centroids = float_rows(static_cast<long long>(s.k), static_cast<long long>(d));
-  exact_in.condition(centres.data(), s.centroids);
 
   const thread_team run_team =
       threads_for_work(options.threads, distance_work(static_cast<double>(s.n) * s.k, s.d));
   exact_update exact(points, *exact_in.layout, s.k, run_team, &exact_in.data);
   // The moves are found by comparing labels after each pass, which counts them.
   s.moves = nullptr;
+  // The steps keep their own float choices; the run's labels are those with every unsure
+  // point decided again.
+  std::vector<unsigned char> unsure(s.n, 0);
+  s.unsure = unsure.data();
+  labels_t labels;
+  centroid_blocks screen_blocks;
+  const auto decide = [&]() {
+    if (!step->marks_unsure())
+      screen_points(points, s.centroids, s.slack, nullptr, s.unsure, s.distance_count, screen_blocks,
+                    s.threads);
+    labels = s.labels;
+    out.refined += decide_unsure(points, s.centroids, s.slack, exact_in, centres, s.unsure, labels.data());
+  };
 
   step->first(s);
+  decide();
   int passes = 1;
-  exact.start(s.labels);
+  exact.start(labels);
   while (true) {
     ++s.iteration;
     step->settle(s);
-    if (s.iteration == 1) exact.follow(s.labels);
     fresh = centres;  // an empty cluster keeps its centre
     exact.means(fresh, s.counts);
     exact_in.condition(fresh.data(), s.new_centroids);
@@ -338,21 +369,26 @@ run_result run_exact(const driver& drv, const float_rows& points, const float_ro
     centres.swap(fresh);
     s.centroids = s.new_centroids;
     step->next(s);
+    decide();
     ++passes;
-    if (exact.follow(s.labels) == 0) {
+    const bool moved = exact.follow(labels) > 0;
+    const bool go_on = options.proceed(s.iteration, rms, s.distance_count);
+    if (!moved) {
       out.converged = true;
       out.iterations = passes;
       break;
     }
-    if (!options.proceed(s.iteration, rms, s.distance_count)) {
+    if (!go_on) {
       out.stopped = true;
       out.iterations = passes;
       break;
     }
   }
   out.centroids = std::move(s.centroids);
+  out.passes = passes;
+  out.updates = s.iteration;
   out.exact_centroids = std::move(centres);
-  out.labels = std::move(s.labels);
+  out.labels = std::move(labels);
   out.distance_count = s.distance_count;
   return out;
 }
