@@ -1,8 +1,6 @@
 // The front door's way into the engine: the point matrix, the starting centroids as a
 // numeric matrix (rounded to float once, here), the algorithm and the run options. Used by
 // qkmeans() and compare_kmeans(); registered, not exported.
-#include <R_ext/Utils.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/r_observer.h"
 #include "binding/r_tables.h"
 #include "binding/result_list.h"
 #include "binding/routines.h"
@@ -23,44 +22,9 @@ namespace quarvel {
 
 namespace {
 
-void check_interrupt_here(void*) { R_CheckUserInterrupt(); }
-
-// Between iterations, on R's thread: R's interrupt flag first, then the R callback, if any
-// (progress display; it may return FALSE to stop the run). An interrupt never jumps over
-// the engine's frames: the run stops, releases its tables, and the interrupt is raised once
-// it has returned.
-class r_observer : public run_observer {
- public:
-  explicit r_observer(SEXP callback) : callback_(callback) {}
-
-  bool proceed(const iteration_report& report) override {
-    if (R_ToplevelExec(check_interrupt_here, nullptr) == FALSE) {
-      interrupted = true;
-      return false;
-    }
-    if (Rf_isNull(callback_)) return true;
-    Rcpp::Function f(callback_);
-    const SEXP answer = f(report.iteration, static_cast<double>(report.shift),
-                          static_cast<double>(report.distances));
-    return !(Rf_isLogical(answer) && Rf_length(answer) == 1 && LOGICAL(answer)[0] == FALSE);
-  }
-
-  bool interrupted = false;
-
- private:
-  SEXP callback_;
-};
-
 SEXP option(const Rcpp::List& options, const char* name) {
   return options.containsElementNamed(name) ? static_cast<SEXP>(options[name]) : R_NilValue;
 }
-
-}  // namespace
-
-}  // namespace quarvel
-
-namespace quarvel {
-namespace {
 
 // The prepared points a run was given, or points prepared for this run alone from a matrix.
 struct run_points {
@@ -184,9 +148,9 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   const float_rows seeds = conditioned_seeds(*points.points, centroids);
   run_result result = defined ? run_defined(id, points.points->points, seeds, run)
                               : run_kmeans(id, points.points->points, seeds, run, &points.points->layout);
-  if (observer.interrupted) {
+  if (observer.interrupted()) {
     result = run_result();
-    throw Rcpp::internal::InterruptedException();
+    observer.raise_if_interrupted();
   }
 
   const std::size_t k = result.centroids.rows(), d = result.centroids.cols();
