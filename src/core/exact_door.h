@@ -28,6 +28,7 @@ struct exact_points {
   const double* offset = nullptr;     // per column, and the power of two, of the float table
   int scale = 0;
   const double* seeds = nullptr;      // k x d, row-major, in the data's units
+  std::size_t seeds_rows = 0;         // k
 
   // OUT rows (k x d floats): centres (k x d doubles, row-major) as the float table sees them.
   void condition(const double* centres, float_rows& rows) const {
