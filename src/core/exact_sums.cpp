@@ -254,22 +254,27 @@ double exact_sums::sum_as_double(std::size_t c, std::size_t t) {
   return rounded_quotient_double(w, layout_->width, 32 * layout_->base[t] - 1074, 1);
 }
 
-float rounded_quotient(const std::int64_t* words, std::size_t width, int scale, long long count) {
+namespace {
+
+template <class T>
+T rounded_as(const std::int64_t* words, std::size_t width, int scale, long long count) {
   std::uint64_t mant;
   int power;
   bool negative;
-  quotient_parts<24, -126>(words, width, scale, count, mant, power, negative);
-  const float r = std::ldexp(static_cast<float>(mant), power);
+  quotient_parts<std::numeric_limits<T>::digits, std::numeric_limits<T>::min_exponent - 1>(
+      words, width, scale, count, mant, power, negative);
+  const T r = std::ldexp(static_cast<T>(mant), power);
   return negative ? -r : r;
 }
 
+}  // namespace
+
+float rounded_quotient(const std::int64_t* words, std::size_t width, int scale, long long count) {
+  return rounded_as<float>(words, width, scale, count);
+}
+
 double rounded_quotient_double(const std::int64_t* words, std::size_t width, int scale, long long count) {
-  std::uint64_t mant;
-  int power;
-  bool negative;
-  quotient_parts<53, -1022>(words, width, scale, count, mant, power, negative);
-  const double r = std::ldexp(static_cast<double>(mant), power);
-  return negative ? -r : r;
+  return rounded_as<double>(words, width, scale, count);
 }
 
 }  // namespace quarvel
