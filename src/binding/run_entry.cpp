@@ -1,8 +1,6 @@
 // The front door's way into the engine: the point matrix, the starting centroids as a
 // numeric matrix (rounded to float once, here), the algorithm and the run options. Used by
 // qkmeans() and compare_kmeans(); registered, not exported.
-#include <R_ext/Utils.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -10,56 +8,26 @@
 #include <string>
 #include <vector>
 
+#include "binding/memory_sizes.h"
+#include "binding/r_observer.h"
 #include "binding/r_tables.h"
 #include "binding/result_list.h"
 #include "binding/routines.h"
 #include "binding/unwind_guard.h"
 #include "core/thread_budget.h"
+#include "core/exact_door.h"
 #include "door/conditioned_points.h"
+#include "engine/exact_run.h"
+#include "defined/defined_run.h"
 #include "engine/engine.h"
 
 namespace quarvel {
 
 namespace {
 
-void check_interrupt_here(void*) { R_CheckUserInterrupt(); }
-
-// Between iterations, on R's thread: R's interrupt flag first, then the R callback, if any
-// (progress display; it may return FALSE to stop the run). An interrupt never jumps over
-// the engine's frames: the run stops, releases its tables, and the interrupt is raised once
-// it has returned.
-class r_observer : public run_observer {
- public:
-  explicit r_observer(SEXP callback) : callback_(callback) {}
-
-  bool proceed(const iteration_report& report) override {
-    if (R_ToplevelExec(check_interrupt_here, nullptr) == FALSE) {
-      interrupted = true;
-      return false;
-    }
-    if (Rf_isNull(callback_)) return true;
-    Rcpp::Function f(callback_);
-    const SEXP answer = f(report.iteration, static_cast<double>(report.shift),
-                          static_cast<double>(report.distances));
-    return !(Rf_isLogical(answer) && Rf_length(answer) == 1 && LOGICAL(answer)[0] == FALSE);
-  }
-
-  bool interrupted = false;
-
- private:
-  SEXP callback_;
-};
-
 SEXP option(const Rcpp::List& options, const char* name) {
   return options.containsElementNamed(name) ? static_cast<SEXP>(options[name]) : R_NilValue;
 }
-
-}  // namespace
-
-}  // namespace quarvel
-
-namespace quarvel {
-namespace {
 
 // The prepared points a run was given, or points prepared for this run alone from a matrix.
 struct run_points {
@@ -117,8 +85,10 @@ extern "C" SEXP quarvel_prepare(SEXP dataSEXP, SEXP conditionSEXP, SEXP threadsS
   const bool condition = Rcpp::as<bool>(conditionSEXP);
   // Every region asks the thread owner, which keeps a forked child on one thread.
   const int threads = Rcpp::as<int>(threadsSEXP);
-  std::unique_ptr<conditioned_points> points(
-      new conditioned_points(condition_points(view_of(data), threads, condition)));
+  std::unique_ptr<conditioned_points> points(with_sizes(
+      "the data", static_cast<std::size_t>(data.nrow()), -1,
+      static_cast<std::size_t>(data.ncol()),
+      [&] { return new conditioned_points(condition_points(view_of(data), threads, condition)); }));
   SEXP handle = PROTECT(R_MakeExternalPtr(points.get(), R_NilValue, R_NilValue));
   points.release();
   R_RegisterCFinalizerEx(handle, release_points, TRUE);
@@ -147,9 +117,11 @@ extern "C" SEXP quarvel_run_floats(SEXP pointsSEXP, SEXP rowsSEXP) {
 // data: prepared points (quarvel_prepare) or a double matrix; centroids: the starting
 // centres in the data's units. options: list(threads = integer, empty = "keep" | "origin",
 // observer = function or NULL, certified = logical, published = logical, door = logical:
-// FALSE for the defined float sums and result rule).
+// FALSE for the defined float sums and result rule, exact = the double matrix the prepared
+// points were made from: with certified, the run is Lloyd's in exact arithmetic on it).
 // Returns list(centroids, cluster, iterations, distance_calculations, converged, stopped,
-// emptied), the centroids in the data's units.
+// emptied, exact_centroids (0 x 0 unless exact), refined, passes, updates), the centroids in
+// the data's units.
 extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEXP, SEXP tolSEXP,
                             SEXP max_iterSEXP, SEXP optionsSEXP) {
   BEGIN_RCPP
@@ -165,8 +137,9 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   run.tol = Rcpp::as<double>(tolSEXP);
   run.max_iter = Rcpp::as<int>(max_iterSEXP);
   run.observer = &observer;
+  // The one word that leaves the front door's rules for a routine's defined ones.
   const SEXP door = option(options, "door");
-  run.door = Rf_isNull(door) ? true : Rcpp::as<bool>(door);
+  const bool defined = !Rf_isNull(door) && !Rcpp::as<bool>(door);
   const SEXP threads = option(options, "threads");
   if (!Rf_isNull(threads)) run.threads = Rcpp::as<int>(threads);
   const SEXP empty = option(options, "empty");
@@ -178,12 +151,44 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   const SEXP published = option(options, "published");
   run.published = Rf_isNull(published) ? run.certified : Rcpp::as<bool>(published);
 
-  const run_points points = points_of(dataSEXP, run.threads);
+  const std::string what = name + " k-means";
+  const long long clusters = centroids.nrow();
+  const run_points points = TYPEOF(dataSEXP) == EXTPTRSXP
+      ? points_of(dataSEXP, run.threads)
+      : with_sizes(what.c_str(), static_cast<std::size_t>(Rf_nrows(dataSEXP)), clusters,
+                   static_cast<std::size_t>(Rf_ncols(dataSEXP)), [&] { return points_of(dataSEXP, run.threads); });
+  const float_rows& table = points.points->points;
   const float_rows seeds = conditioned_seeds(*points.points, centroids);
-  run_result result = run_kmeans(id, points.points->points, seeds, run, &points.points->layout);
-  if (observer.interrupted) {
+  // A certified run at the door decides on the caller's doubles, given as `exact`.
+  const SEXP doubles = option(options, "exact");
+  exact_points exact;
+  std::vector<double> seed_rows;
+  Rcpp::NumericMatrix x;  // held for the run: a coerced copy lives as long as it
+  if (!defined && run.certified && !Rf_isNull(doubles)) {
+    x = Rcpp::NumericMatrix(doubles);
+    const conditioned_points& prepared = *points.points;
+    if (static_cast<std::size_t>(x.nrow()) != prepared.points.rows() ||
+        static_cast<std::size_t>(x.ncol()) != prepared.points.cols())
+      throw std::invalid_argument("the doubles of a certified run are not those of the prepared points.");
+    exact.data = view_of(x);
+    exact.layout = &prepared.data_layout;
+    exact.offset = prepared.offset.data();
+    exact.scale = prepared.scale;
+    const std::size_t k = seeds.rows(), d = seeds.cols();
+    seed_rows.resize(k * d);
+    for (std::size_t c = 0; c < k; ++c)
+      for (std::size_t j = 0; j < d; ++j) seed_rows[c * d + j] = centroids(static_cast<int>(c), static_cast<int>(j));
+    exact.seeds = seed_rows.data();
+    exact.seeds_rows = k;
+  }
+  run_result result = with_sizes(what.c_str(), table.rows(), clusters, table.cols(), [&] {
+    return defined ? run_defined(id, table, seeds, run)
+                   : exact.seeds != nullptr ? run_exact(id, table, exact, run)
+                                            : run_kmeans(id, table, seeds, run, &points.points->layout);
+  });
+  if (observer.interrupted()) {
     result = run_result();
-    throw Rcpp::internal::InterruptedException();
+    observer.raise_if_interrupted();
   }
 
   const std::size_t k = result.centroids.rows(), d = result.centroids.cols();
@@ -192,6 +197,13 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   Rcpp::NumericMatrix centres(static_cast<int>(k), static_cast<int>(d));
   for (std::size_t c = 0; c < k; ++c)
     for (std::size_t j = 0; j < d; ++j) centres(static_cast<int>(c), static_cast<int>(j)) = restored[c * d + j];
+  Rcpp::NumericMatrix exact_centres(0, 0);
+  if (!result.exact_centroids.empty()) {
+    exact_centres = Rcpp::NumericMatrix(static_cast<int>(k), static_cast<int>(d));
+    for (std::size_t c = 0; c < k; ++c)
+      for (std::size_t j = 0; j < d; ++j)
+        exact_centres(static_cast<int>(c), static_cast<int>(j)) = result.exact_centroids[c * d + j];
+  }
   Rcpp::IntegerVector cluster(allocate_protected(INTSXP, static_cast<R_xlen_t>(result.labels.size())));
   for (std::size_t i = 0; i < result.labels.size(); ++i) cluster[static_cast<R_xlen_t>(i)] = result.labels[i] + 1;
   std::vector<int> emptied;
@@ -202,7 +214,9 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
       Rcpp::Named("iterations") = result.iterations,
       Rcpp::Named("distance_calculations") = static_cast<double>(result.distance_count),
       Rcpp::Named("converged") = result.converged, Rcpp::Named("stopped") = result.stopped,
-      Rcpp::Named("emptied") = Rcpp::wrap(emptied));
+      Rcpp::Named("emptied") = Rcpp::wrap(emptied), Rcpp::Named("exact_centroids") = exact_centres,
+      Rcpp::Named("refined") = static_cast<double>(result.refined),
+      Rcpp::Named("passes") = result.passes, Rcpp::Named("updates") = result.updates);
   END_RCPP
 }
 
@@ -215,31 +229,13 @@ extern "C" SEXP quarvel_algorithms() {
   END_RCPP
 }
 
-extern "C" SEXP quarvel_threads_available() {
+// argument, option: NULL or a whole number >= 1 (R has checked them); report: TRUE for
+// quarvel_threads(). Returns c(threads, usable, capped) by choose_threads().
+extern "C" SEXP quarvel_choose_threads(SEXP argument, SEXP option, SEXP report) {
   BEGIN_RCPP
-  return Rcpp::IntegerVector::create(quarvel::usable_threads(), quarvel::default_threads(),
-                                     quarvel::in_forked_child() ? 1 : 0);
-  END_RCPP
-}
-
-extern "C" SEXP quarvel_threads_for_work(SEXP requested, SEXP work) {
-  BEGIN_RCPP
-  return Rcpp::wrap(quarvel::team_size(
-      quarvel::threads_for_work(Rcpp::as<int>(requested), Rcpp::as<double>(work))));
-  END_RCPP
-}
-
-extern "C" SEXP quarvel_peak_team(SEXP reset) {
-  BEGIN_RCPP
-  return Rcpp::wrap(quarvel::peak_team(Rcpp::as<bool>(reset)));
-  END_RCPP
-}
-
-extern "C" SEXP quarvel_work_thresholds(SEXP per_thread, SEXP cold) {
-  BEGIN_RCPP
-  const quarvel::work_thresholds old = quarvel::current_work_thresholds();
-  if (!Rf_isNull(per_thread) && !Rf_isNull(cold))
-    quarvel::set_work_thresholds({Rcpp::as<double>(per_thread), Rcpp::as<double>(cold)});
-  return Rcpp::NumericVector::create(old.per_thread, old.cold);
+  const int given = Rf_isNull(argument) ? 0 : Rcpp::as<int>(argument);
+  const int set = Rf_isNull(option) ? 0 : Rcpp::as<int>(option);
+  const quarvel::thread_choice c = quarvel::choose_threads(given, set, Rcpp::as<bool>(report));
+  return Rcpp::IntegerVector::create(c.threads, c.usable, c.capped ? 1 : 0);
   END_RCPP
 }

@@ -37,6 +37,13 @@ thread_team threads_for_work(int requested, double work);
 // the last within a pass's time, keep it awake.
 thread_team threads_within(const thread_team& run, double work);
 
+// A k-means run's threads, sized here alone: the cap every region of the run asks within,
+// for a few full passes (a run too small to pay for waking the pool stays on one thread
+// throughout, and a forked child always does), and the team of its first assignment, every
+// one of n points against every one of k centroids in d dimensions.
+struct run_threads;
+run_threads threads_for_run(int requested, std::size_t n, std::size_t k, std::size_t d);
+
 // A team of threads for one region; only threads_for_work makes one larger than 1.
 class thread_team {
  public:
@@ -55,8 +62,25 @@ class thread_team {
   friend thread_team threads_within(const thread_team& run, double work);
 };
 
+struct run_threads {
+  int cap;
+  thread_team first;
+};
+
 // The num_threads clause of every parallel region.
 inline int team_size(const thread_team& team) { return team.size(); }
+
+// The threads of a call from R, by one policy: the count given as the argument, else the one
+// set as the option (each >= 1; 0 when not given), capped at the usable processors; with
+// neither, 0, the automatic count (threads_for_work's), or when reporting, default_threads().
+// A forked child reports 1. capped: the argument asked for more than the usable processors
+// (the option is capped without a word).
+struct thread_choice {
+  int threads;
+  int usable;
+  bool capped;
+};
+thread_choice choose_threads(int argument, int option, bool report);
 
 // The processors this process may use: affinity mask, OMP_THREAD_LIMIT, cgroup quota (>= 1;
 // 1 without OpenMP).

@@ -1,9 +1,11 @@
 # The .Call interface: argument conversion, errors, the result list and the cluster vector.
 x6 <- matrix(c(1, 2, 3, 4, 5, 6), nrow = 3)
 
+# Printing nothing: the routine announces its convergence.
 call_lloyd <- function(data = x6, k = 2L, tol = 0, max_iter = 0L, init = "sequential",
                        int_option = 0L, return_cluster = FALSE) {
-  .Call("_quarvel_cpp_lloyd_kmeans", data, k, tol, max_iter, init, int_option, return_cluster)
+  run_quiet(function()
+    .Call("_quarvel_cpp_lloyd_kmeans", data, k, tol, max_iter, init, int_option, return_cluster))
 }
 
 test_that("bad arguments are errors naming the argument, the first converted one winning", {
@@ -62,8 +64,8 @@ test_that("the cluster vector is recomputed in double with ties to the lower ind
   fit <- call_lloyd(data = pts, k = 5L, init = seeds, return_cluster = TRUE)
   expect_identical(fit$cluster, c(2L, 5L, 4L))
   # No columns: every distance is 0 and every point goes to cluster 1.
-  fit <- run_quiet(call_lloyd, data = matrix(numeric(0), 3, 0), k = 2L, max_iter = 3L,
-                   return_cluster = TRUE)
+  fit <- call_lloyd(data = matrix(numeric(0), 3, 0), k = 2L, max_iter = 3L,
+                    return_cluster = TRUE)
   expect_identical(fit$cluster, rep(1L, 3))
   expect_identical(dim(fit$centroids), c(2L, 0L))
 })
@@ -82,4 +84,50 @@ test_that("distance counts beyond 2^31 are reported exactly", {
   n <- 50000L
   fit <- call_lloyd(data = matrix(numeric(0), n, 0), k = n)
   expect_identical(fit$distance_calculations, as.double(n) * n)
+})
+
+test_that("a SIGINT stops every cpp_* routine within a second and the session carries on", {
+  skip_on_os("windows")
+  skip_if_not_installed("processx")
+  # A child R runs each routine for ever (tol < 0 never converges) and reports how it ended;
+  # the interrupt is sent once the run is under way.
+  script <- withr::local_tempfile(fileext = ".R")
+  writeLines(c(
+    "library(quarvel)",
+    "set.seed(1)",
+    "x <- matrix(rnorm(20000), ncol = 2)",
+    "for (alg in kmeans_algorithms()) {",
+    "  f <- get(paste0('cpp_', alg, '_kmeans'))",
+    "  cat('running', alg, '\\n')",
+    "  got <- tryCatch({ f(x, 20L, -1, .Machine$integer.max, 'sequential', 0L, FALSE); 'finished' },",
+    "                  interrupt = function(e) 'interrupted')",
+    "  cat(got, alg, '\\n')",
+    "}"), script)
+  child <- processx::process$new(file.path(R.home("bin"), "Rscript"), script, stdout = "|",
+                                 stderr = "|",
+                                 env = c("current", R_LIBS = paste(.libPaths(), collapse = ":")))
+  withr::defer(child$kill())
+  pending <- character(0)
+  next_line <- function(pattern, seconds) {
+    end <- Sys.time() + seconds
+    repeat {
+      if (any(hit <- grepl(pattern, pending))) {
+        line <- pending[which(hit)[1]]
+        pending <<- pending[-seq_len(which(hit)[1])]
+        return(line)
+      }
+      if (Sys.time() > end) return(NA_character_)
+      child$poll_io(50)
+      pending <<- c(pending, child$read_output_lines())
+    }
+  }
+  for (alg in kmeans_algorithms()) {
+    expect_false(is.na(next_line(paste("running", alg), 30)), label = alg)
+    Sys.sleep(0.3)
+    sent <- Sys.time()
+    child$interrupt()
+    got <- next_line(alg, 1)
+    expect_identical(trimws(got), paste("interrupted", alg))
+    expect_lt(as.double(Sys.time() - sent, units = "secs"), 1)
+  }
 })
