@@ -11,7 +11,7 @@ reporter <- ProgressReporter$new(show_praise = FALSE, update_interval = if (dyna
 # test-bad-input.R; tools/valgrind/run.sh passes its list); by default every file runs.
 only <- strsplit(trimws(Sys.getenv("QUARVEL_TEST_FILES")), "[[:space:]]+")[[1L]]
 only <- only[nzchar(only)]
-unknown <- only[!file.exists(file.path("tests/testthat", paste0("test-", only, ".R")))]
+unknown <- only[!file.exists(file.path("tests/testthat", sprintf("test-%s.R", only)))]
 if (length(unknown)) stop("QUARVEL_TEST_FILES names no test file: ", paste(unknown, collapse = ", "))
 filter <- if (length(only)) paste0("^(", paste(only, collapse = "|"), ")$")
 res <- as.data.frame(test_dir("tests/testthat", filter = filter, package = "quarvel",
