@@ -26,3 +26,12 @@ auto_algorithm <- function(n, d, k) {
   for (rule in auto_rules) if (rule$when(n, d, k)) return(rule$pick)
   "annulus"
 }
+
+# What qkmeans() hands the engine for algorithm = "auto". Certified, every algorithm's pass
+# gives Lloyd's labels, so the run may change algorithm between passes on what it measures:
+# "auto:<pick>", the rule's pick as its first guess (src/engine/auto_step.h). Otherwise the
+# passes of different algorithms may differ near ties, and the pick runs alone.
+auto_run <- function(n, d, k, certified) {
+  pick <- auto_algorithm(n, d, k)
+  if (isTRUE(certified)) paste0("auto:", pick) else pick
+}

@@ -312,13 +312,16 @@ qkmeans <- function(x, centers, iter.max = 100L, nstart = 1L, algorithm = "auto"
   if (nstart > 1L && door$plan$fixed)
     stop_arg("`nstart` = %d asks for several random starts, but the starting centres are fixed; use init = \"kmeans++\" or \"random\", or nstart = 1.",
              nstart)
-  algorithm <- if (requested == "auto") auto_algorithm(nrow(x), ncol(x), door$k) else requested
+  algorithm <- if (requested == "auto") auto_run(nrow(x), ncol(x), door$k, door$certified) else requested
+  # "auto" for a run that may change algorithm between passes (the run says what ran).
+  name <- sub(":.*", "", algorithm)
 
   fit <- NULL
   for (s in seq_len(nstart)) {
     seeds <- door$plan$draw(door$threads, door$progress)
-    run <- door_run(door, algorithm, seeds, progress_label(algorithm, s, nstart), trace = trace)
-    candidate <- new_qkmeans(x, run, algorithm, door$tol, door$threads)
+    run <- door_run(door, algorithm, seeds, progress_label(name, s, nstart), trace = trace)
+    candidate <- new_qkmeans(x, run, if (is.null(run$algorithm)) algorithm else run$algorithm,
+                             door$tol, door$threads)
     if (is.null(fit) || candidate$tot.withinss < fit$tot.withinss) {
       fit <- candidate
       emptied <- run$emptied
@@ -329,7 +332,7 @@ qkmeans <- function(x, centers, iter.max = 100L, nstart = 1L, algorithm = "auto"
     cat(sprintf("Convergence at iteration: %d\n", fit$iter))
   if (!fit$converged)
     warning(sprintf("%s k-means did not converge in %d iteration%s; raise `iter.max` or `tol`.",
-                    algorithm, iter.max, if (iter.max == 1L) "" else "s"), call. = FALSE)
+                    name, iter.max, if (iter.max == 1L) "" else "s"), call. = FALSE)
   empty <- which(fit$size == 0L)
   if (length(empty))
     warning(sprintf("cluster%s %s ended with no points; try other starting centroids.",

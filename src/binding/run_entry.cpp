@@ -121,8 +121,10 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   using namespace quarvel;
   const Rcpp::NumericMatrix centroids(centroidsSEXP);
   const std::string name = Rcpp::as<std::string>(algorithmSEXP);
-  algorithm_id id;
-  if (!algorithm_from_name(name, id)) throw std::invalid_argument("unknown algorithm \"" + name + "\"");
+  // "auto:annulus": auto, starting from the rule table's pick (engine/auto_step.h).
+  const bool is_auto = name.compare(0, 5, "auto:") == 0;
+  algorithm_id id = algorithm_id::lloyd;
+  if (!is_auto && !algorithm_from_name(name, id)) throw std::invalid_argument("unknown algorithm \"" + name + "\"");
   const Rcpp::List options(optionsSEXP);
 
   r_observer observer(option(options, "observer"));
@@ -146,8 +148,10 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
 
   const run_points points = points_of(dataSEXP, run.threads);
   const float_rows seeds = conditioned_seeds(*points.points, centroids);
-  run_result result = defined ? run_defined(id, points.points->points, seeds, run)
-                              : run_kmeans(id, points.points->points, seeds, run, &points.points->layout);
+  if (is_auto && defined) throw std::invalid_argument("algorithm \"auto\" runs at the front door only");
+  run_result result = is_auto   ? run_auto(name.substr(5), points.points->points, seeds, run, &points.points->layout)
+                      : defined ? run_defined(id, points.points->points, seeds, run)
+                                : run_kmeans(id, points.points->points, seeds, run, &points.points->layout);
   if (observer.interrupted()) {
     result = run_result();
     observer.raise_if_interrupted();
@@ -164,12 +168,14 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   std::vector<int> emptied;
   for (std::size_t c = 0; c < result.emptied.size(); ++c)
     if (result.emptied[c]) emptied.push_back(static_cast<int>(c) + 1);
-  return Rcpp::List::create(
+  Rcpp::List out = Rcpp::List::create(
       Rcpp::Named("centroids") = centres, Rcpp::Named("cluster") = cluster,
       Rcpp::Named("iterations") = result.iterations,
       Rcpp::Named("distance_calculations") = static_cast<double>(result.distance_count),
       Rcpp::Named("converged") = result.converged, Rcpp::Named("stopped") = result.stopped,
       Rcpp::Named("emptied") = Rcpp::wrap(emptied));
+  if (!result.algorithm.empty()) out["algorithm"] = result.algorithm;
+  return out;
   END_RCPP
 }
 

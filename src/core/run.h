@@ -4,6 +4,7 @@
 #define QUARVEL_CORE_RUN_H
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "core/float_rows.h"
@@ -67,6 +68,9 @@ struct run_result {
   // Per cluster, 1 when it had no member after some assignment pass (it may have won points
   // back since); empty when the run made no update.
   std::vector<unsigned char> emptied;
+  // What ran, where the algorithm may change between passes ("auto: lloyd 3, hamerly 45");
+  // empty for a run of one algorithm.
+  std::string algorithm;
 };
 
 // Marks the clusters with no member in this pass's counts.

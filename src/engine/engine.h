@@ -53,6 +53,10 @@ std::unique_ptr<prepared_run> prepare_run(algorithm_id id, const float_rows& poi
 // assignment to the centroids returned.
 run_result run_kmeans(algorithm_id id, const float_rows& points, const float_rows& seeds,
                       const run_options& options, const exact_layout* layout = nullptr);
+// algorithm = "auto", certified runs only (engine/auto_step.h): the algorithm may change
+// between passes; guess names the rule table's pick. The result's algorithm says what ran.
+run_result run_auto(const std::string& guess, const float_rows& points, const float_rows& seeds,
+                    const run_options& options, const exact_layout* layout = nullptr);
 // The same from the caller's doubles, each rounded to the nearest float.
 run_result run_kmeans(algorithm_id id, const point_view& points, const float_rows& seeds,
                       const run_options& options);
