@@ -183,8 +183,9 @@ compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = 
     fraction_of_lloyd = dist / dist[1L],
     elapsed = vapply(runs, function(r) r$elapsed, numeric(1)),
     tot.withinss = vapply(runs, function(r)
-      sum(fit_sums(x, cluster_means(x, r$centroids, r$cluster, door$threads), r$cluster,
-                   door$threads)$withinss), numeric(1)),
+      sum(fit_sums(x, run_centers(x, r, door$threads), r$cluster, door$threads)$withinss),
+      numeric(1)),
+    refined = vapply(runs, function(r) r$refined, numeric(1)),
     same_as_lloyd = vapply(runs, function(r) same_partition(r$cluster, reference), logical(1)),
     converged = vapply(runs, function(r) r$converged, logical(1)),
     stringsAsFactors = FALSE
@@ -194,7 +195,7 @@ compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = 
     warning(sprintf("%s did not converge within iter.max = %d iterations; their counts are not comparable. Raise `iter.max`.",
                     paste(late, collapse = ", "), iter.max), call. = FALSE)
   centre <- vapply(seq_along(runs), function(i)
-    centre_distances(algorithms[i], door$k, runs[[i]]$iterations, runs[[i]]$converged), numeric(1))
+    centre_distances(algorithms[i], door$k, runs[[i]]), numeric(1))
   structure(result, class = c("kmeans_comparison", "data.frame"), n = nrow(x), d = ncol(x),
             k = door$k, init = door$init, tol = door$tol, iter.max = iter.max,
             times = times, centre_distances = stats::setNames(centre, algorithms),
@@ -204,10 +205,15 @@ compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = 
 # The centroid-to-centroid distances in a run's count (?compare_kmeans): the bound-based
 # drivers' pairs and movements in every iteration, tolva's pairs and Ball's k x k matrix in
 # every iteration that did not converge; Lloyd's none.
-centre_distances <- function(algorithm, k, iterations, converged) {
-  open <- iterations - as.integer(converged)
+# A run in exact arithmetic reports its passes and updates (stats' count of iterations is
+# neither at the limit).
+centre_distances <- function(algorithm, k, run) {
+  exact <- length(run$exact_centroids) > 0
+  passes <- if (exact) run$passes else run$iterations
+  updates <- if (exact) run$updates else run$iterations
+  open <- if (exact) passes - 1 else run$iterations - as.integer(run$converged)
   switch(algorithm,
-         elkan = , hamerly = , annulus = , exponion = iterations * (k * (k - 1) / 2 + k),
+         elkan = , hamerly = , annulus = , exponion = passes * k * (k - 1) / 2 + updates * k,
          tolva = open * k * (k - 1) / 2,
          ball = open * k * k,
          0)

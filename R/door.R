@@ -30,7 +30,8 @@ door_run <- function(door, algorithm, seeds, label = progress_label(algorithm),
                      trace = FALSE) {
   with_progress(door$progress, label, door$iter.max, trace = trace, function(observer)
     run_algorithm(algorithm, door$points, seeds, door$tol, door$iter.max,
-                  threads = door$threads, certified = door$certified, observer = observer))
+                  threads = door$threads, certified = door$certified, observer = observer,
+                  exact = door$x))
 }
 
 # Where the starting centroids came from, as print() and the attributes show it.

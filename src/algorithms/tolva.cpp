@@ -455,7 +455,7 @@ class tolva_step final : public assignment_step {
 
   void first(loop_state& s) override {
     // find_neighbors reloads the blocks from the next centroids, so they serve here first.
-    assign_points(s.points, s.centroids, static_cast<int>(s.k), s.labels, stats_, s.distance_count,
+    assign_points(s.points, s.centroids, static_cast<int>(s.k), s.labels, &stats_, s.distance_count,
                   neighbors_.pair_blocks, s.threads);
   }
 

@@ -14,7 +14,9 @@
 #include "binding/routines.h"
 #include "binding/unwind_guard.h"
 #include "core/thread_budget.h"
+#include "core/exact_door.h"
 #include "door/conditioned_points.h"
+#include "engine/exact_run.h"
 #include "defined/defined_run.h"
 #include "engine/engine.h"
 
@@ -112,9 +114,11 @@ extern "C" SEXP quarvel_run_floats(SEXP pointsSEXP, SEXP rowsSEXP) {
 // data: prepared points (quarvel_prepare) or a double matrix; centroids: the starting
 // centres in the data's units. options: list(threads = integer, empty = "keep" | "origin",
 // observer = function or NULL, certified = logical, published = logical, door = logical:
-// FALSE for the defined float sums and result rule).
+// FALSE for the defined float sums and result rule, exact = the double matrix the prepared
+// points were made from: with certified, the run is Lloyd's in exact arithmetic on it).
 // Returns list(centroids, cluster, iterations, distance_calculations, converged, stopped,
-// emptied), the centroids in the data's units.
+// emptied, exact_centroids (0 x 0 unless exact), refined, passes, updates), the centroids in
+// the data's units.
 extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEXP, SEXP tolSEXP,
                             SEXP max_iterSEXP, SEXP optionsSEXP) {
   BEGIN_RCPP
@@ -123,6 +127,7 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   const std::string name = Rcpp::as<std::string>(algorithmSEXP);
   // "auto:annulus": auto, starting from the rule table's pick (engine/auto_step.h).
   const bool is_auto = name.compare(0, 5, "auto:") == 0;
+  const std::string guess = is_auto ? name.substr(5) : std::string();
   algorithm_id id = algorithm_id::lloyd;
   if (!is_auto && !algorithm_from_name(name, id)) throw std::invalid_argument("unknown algorithm \"" + name + "\"");
   const Rcpp::List options(optionsSEXP);
@@ -148,9 +153,34 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
 
   const run_points points = points_of(dataSEXP, run.threads);
   const float_rows seeds = conditioned_seeds(*points.points, centroids);
-  if (is_auto && defined) throw std::invalid_argument("algorithm \"auto\" runs at the front door only");
-  run_result result = is_auto   ? run_auto(name.substr(5), points.points->points, seeds, run, &points.points->layout)
-                      : defined ? run_defined(id, points.points->points, seeds, run)
+  // A certified run at the door decides on the caller's doubles, given as `exact`.
+  const SEXP doubles = option(options, "exact");
+  exact_points exact;
+  std::vector<double> seed_rows;
+  Rcpp::NumericMatrix x;  // held for the run: a coerced copy lives as long as it
+  if (!defined && run.certified && !Rf_isNull(doubles)) {
+    x = Rcpp::NumericMatrix(doubles);
+    const conditioned_points& prepared = *points.points;
+    if (static_cast<std::size_t>(x.nrow()) != prepared.points.rows() ||
+        static_cast<std::size_t>(x.ncol()) != prepared.points.cols())
+      throw std::invalid_argument("the doubles of a certified run are not those of the prepared points.");
+    exact.data = view_of(x);
+    exact.layout = &prepared.data_layout;
+    exact.offset = prepared.offset.data();
+    exact.scale = prepared.scale;
+    const std::size_t k = seeds.rows(), d = seeds.cols();
+    seed_rows.resize(k * d);
+    for (std::size_t c = 0; c < k; ++c)
+      for (std::size_t j = 0; j < d; ++j) seed_rows[c * d + j] = centroids(static_cast<int>(c), static_cast<int>(j));
+    exact.seeds = seed_rows.data();
+    exact.seeds_rows = k;
+  }
+  if (is_auto && (defined || !run.certified))
+    throw std::invalid_argument("algorithm \"auto\" changes algorithm between passes, which only a certified run at the front door allows.");
+  run_result result = defined ? run_defined(id, points.points->points, seeds, run)
+                      : exact.seeds != nullptr ? (is_auto ? run_exact_auto(guess, points.points->points, exact, run)
+                                                          : run_exact(id, points.points->points, exact, run))
+                      : is_auto ? run_auto(guess, points.points->points, seeds, run, &points.points->layout)
                                 : run_kmeans(id, points.points->points, seeds, run, &points.points->layout);
   if (observer.interrupted()) {
     result = run_result();
@@ -163,6 +193,13 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   Rcpp::NumericMatrix centres(static_cast<int>(k), static_cast<int>(d));
   for (std::size_t c = 0; c < k; ++c)
     for (std::size_t j = 0; j < d; ++j) centres(static_cast<int>(c), static_cast<int>(j)) = restored[c * d + j];
+  Rcpp::NumericMatrix exact_centres(0, 0);
+  if (!result.exact_centroids.empty()) {
+    exact_centres = Rcpp::NumericMatrix(static_cast<int>(k), static_cast<int>(d));
+    for (std::size_t c = 0; c < k; ++c)
+      for (std::size_t j = 0; j < d; ++j)
+        exact_centres(static_cast<int>(c), static_cast<int>(j)) = result.exact_centroids[c * d + j];
+  }
   Rcpp::IntegerVector cluster(allocate_protected(INTSXP, static_cast<R_xlen_t>(result.labels.size())));
   for (std::size_t i = 0; i < result.labels.size(); ++i) cluster[static_cast<R_xlen_t>(i)] = result.labels[i] + 1;
   std::vector<int> emptied;
@@ -173,7 +210,9 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
       Rcpp::Named("iterations") = result.iterations,
       Rcpp::Named("distance_calculations") = static_cast<double>(result.distance_count),
       Rcpp::Named("converged") = result.converged, Rcpp::Named("stopped") = result.stopped,
-      Rcpp::Named("emptied") = Rcpp::wrap(emptied));
+      Rcpp::Named("emptied") = Rcpp::wrap(emptied), Rcpp::Named("exact_centroids") = exact_centres,
+      Rcpp::Named("refined") = static_cast<double>(result.refined),
+      Rcpp::Named("passes") = result.passes, Rcpp::Named("updates") = result.updates);
   if (!result.algorithm.empty()) out["algorithm"] = result.algorithm;
   return out;
   END_RCPP
@@ -188,31 +227,13 @@ extern "C" SEXP quarvel_algorithms() {
   END_RCPP
 }
 
-extern "C" SEXP quarvel_threads_available() {
+// argument, option: NULL or a whole number >= 1 (R has checked them); report: TRUE for
+// quarvel_threads(). Returns c(threads, usable, capped) by choose_threads().
+extern "C" SEXP quarvel_choose_threads(SEXP argument, SEXP option, SEXP report) {
   BEGIN_RCPP
-  return Rcpp::IntegerVector::create(quarvel::usable_threads(), quarvel::default_threads(),
-                                     quarvel::in_forked_child() ? 1 : 0);
-  END_RCPP
-}
-
-extern "C" SEXP quarvel_threads_for_work(SEXP requested, SEXP work) {
-  BEGIN_RCPP
-  return Rcpp::wrap(quarvel::team_size(
-      quarvel::threads_for_work(Rcpp::as<int>(requested), Rcpp::as<double>(work))));
-  END_RCPP
-}
-
-extern "C" SEXP quarvel_peak_team(SEXP reset) {
-  BEGIN_RCPP
-  return Rcpp::wrap(quarvel::peak_team(Rcpp::as<bool>(reset)));
-  END_RCPP
-}
-
-extern "C" SEXP quarvel_work_thresholds(SEXP per_thread, SEXP cold) {
-  BEGIN_RCPP
-  const quarvel::work_thresholds old = quarvel::current_work_thresholds();
-  if (!Rf_isNull(per_thread) && !Rf_isNull(cold))
-    quarvel::set_work_thresholds({Rcpp::as<double>(per_thread), Rcpp::as<double>(cold)});
-  return Rcpp::NumericVector::create(old.per_thread, old.cold);
+  const int given = Rf_isNull(argument) ? 0 : Rcpp::as<int>(argument);
+  const int set = Rf_isNull(option) ? 0 : Rcpp::as<int>(option);
+  const quarvel::thread_choice c = quarvel::choose_threads(given, set, Rcpp::as<bool>(report));
+  return Rcpp::IntegerVector::create(c.threads, c.usable, c.capped ? 1 : 0);
   END_RCPP
 }

@@ -62,7 +62,7 @@ constexpr int first_wait = 2;
 
 enum class planned { lloyd, bound_first, bound_next };
 
-class auto_step final : public auto_assignment {
+class auto_step final : public assignment_step {
  public:
   auto_step(loop_state& s, const std::string& guess) : lloyd_(lloyd_driver.step(s)) {
     if (!s.options.certified)
@@ -75,7 +75,7 @@ class auto_step final : public auto_assignment {
 
   void first(loop_state& s) override {
     lloyd_->first(s);
-    ran(lloyd_driver.name);
+    note(*lloyd_);
     if (probing_) probe_start(s);
   }
 
@@ -83,13 +83,13 @@ class auto_step final : public auto_assignment {
     switch (plan_) {
       case planned::lloyd:
         lloyd_->next(s);
-        ran(lloyd_driver.name);
+        note(*lloyd_);
         if (probing_) lloyd_pass_seen(s);
         return;
       case planned::bound_first:
         bound_ = candidate_->algorithm->step(s);
         bound_->first(s);
-        ran(candidate_->algorithm->name);
+        note(*bound_);
         plan_ = planned::bound_next;
         return;
       case planned::bound_next:
@@ -100,8 +100,10 @@ class auto_step final : public auto_assignment {
 
   // The k moves of an update feed a running bound step's next pass, and only then.
   bool counts_moves() const override { return plan_ == planned::bound_next; }
+  // As the step that made the last pass.
+  bool marks_unsure() const override { return marks_unsure_; }
 
-  std::string summary() const override {
+  std::string ran() const override {
     std::string out = "auto:";
     for (std::size_t i = 0; i < runs_.size(); ++i)
       out += (i ? ", " : " ") + runs_[i].name + " " + std::to_string(runs_[i].passes);
@@ -123,7 +125,10 @@ class auto_step final : public auto_assignment {
     }
   }
 
-  void ran(const char* name) {
+  // After each pass: what ran it, and whether it marked its unsure points.
+  void note(const assignment_step& step) {
+    marks_unsure_ = step.marks_unsure();
+    const char* name = &step == lloyd_.get() ? lloyd_driver.name : candidate_->algorithm->name;
     if (runs_.empty() || runs_.back().name != name)
       runs_.push_back(stretch{name, 1});
     else
@@ -136,7 +141,7 @@ class auto_step final : public auto_assignment {
   void bound_pass(loop_state& s) {
     const distance_counter before = s.distance_count;
     bound_->next(s);
-    ran(candidate_->algorithm->name);
+    note(*bound_);
     const double cost = price_of(*candidate_, s.d, static_cast<double>(s.distance_count - before), static_cast<double>(s.n));
     if (cost <= lloyd_pass(s)) return;
     bound_.reset();
@@ -221,6 +226,7 @@ class auto_step final : public auto_assignment {
   std::unique_ptr<assignment_step> bound_;  // the running bound step, if any
   const pass_price* candidate_ = nullptr;   // the bound algorithm auto may switch to
   bool probing_ = false;
+  bool marks_unsure_ = false;
   planned plan_ = planned::lloyd;
   int wait_ = first_wait / 2;
   int retry_at_ = 0;
@@ -232,8 +238,8 @@ class auto_step final : public auto_assignment {
 
 }  // namespace
 
-std::unique_ptr<auto_assignment> make_auto_step(loop_state& s, const std::string& guess) {
-  return std::unique_ptr<auto_assignment>(new auto_step(s, guess));
+std::unique_ptr<assignment_step> make_auto_step(loop_state& s, const std::string& guess) {
+  return std::unique_ptr<assignment_step>(new auto_step(s, guess));
 }
 
 }  // namespace quarvel

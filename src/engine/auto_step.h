@@ -18,17 +18,11 @@
 
 namespace quarvel {
 
-// The step tells the run what ran once it is over.
-class auto_assignment : public assignment_step {
- public:
-  // "auto: lloyd 3, hamerly 45": the algorithms in the order they ran, with their passes.
-  virtual std::string summary() const = 0;
-};
-
-// guess: the algorithm the rule table names for n, d and k (R/auto.R), by name: where it is
-// a bound algorithm and the points are few-dimensional, the run starts with it. Throws
-// std::invalid_argument for a run that is not certified.
-std::unique_ptr<auto_assignment> make_auto_step(loop_state& s, const std::string& guess);
+// guess: the algorithm the rule table names for n, d and k (R/auto.R), by name. Where it is
+// Lloyd, Lloyd runs alone; where it is a bound algorithm, the run starts with Lloyd and
+// measures. The step's ran() says what ran. Throws std::invalid_argument for a run that is
+// not certified.
+std::unique_ptr<assignment_step> make_auto_step(loop_state& s, const std::string& guess);
 
 }  // namespace quarvel
 

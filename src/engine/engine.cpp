@@ -79,13 +79,19 @@ run_result run_kmeans(algorithm_id id, const float_rows& points, const float_row
   return run_step(*run->step, run->state, layout);
 }
 
+std::unique_ptr<prepared_run> prepare_auto_run(const std::string& guess, const float_rows& points,
+                                               const float_rows& seeds, const run_options& options) {
+  check_inputs(algorithm_id::lloyd, points, seeds);
+  std::unique_ptr<prepared_run> run(new prepared_run(points, seeds, options));
+  run->step = make_auto_step(run->state, guess);
+  return run;
+}
+
 run_result run_auto(const std::string& guess, const float_rows& points, const float_rows& seeds,
                     const run_options& options, const exact_layout* layout) {
-  check_inputs(algorithm_id::lloyd, points, seeds);
-  loop_state state(points, seeds, options);
-  const std::unique_ptr<auto_assignment> step = make_auto_step(state, guess);
-  run_result out = run_step(*step, state, layout);
-  out.algorithm = step->summary();
+  const std::unique_ptr<prepared_run> run = prepare_auto_run(guess, points, seeds, options);
+  run_result out = run_step(*run->step, run->state, layout);
+  out.algorithm = run->step->ran();
   return out;
 }
 

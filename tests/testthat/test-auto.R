@@ -105,9 +105,9 @@ test_that("auto ends on Lloyd's clusters, centres and iterations, with the same 
       expect_identical(fit$distance_calculations, one$distance_calculations, info = info)
       expect_identical(fit$algorithm, one$algorithm, info = info)
     }
-    # Every pass is named: the passes add up to one a finished iteration and the first.
+    # Every pass is named (a run cut short by iter.max reports iter.max + 1, as stats does).
     passes <- as.integer(regmatches(one$algorithm, gregexpr("[0-9]+", one$algorithm))[[1]])
-    expect_identical(sum(passes), lloyd$iter + if (lloyd$converged) 0L else 1L, info = one$algorithm)
+    expect_identical(sum(passes), lloyd$iter - if (lloyd$converged) 0L else 1L, info = one$algorithm)
     ran <- c(ran, one$algorithm)
   }
   # Low d and many clusters: Lloyd first, then Hamerly once its pass costs less than Lloyd's.
