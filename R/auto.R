@@ -1,4 +1,6 @@
-# algorithm = "auto": the routine picked from n, d and k, once, before the run. The rule is a
+# algorithm = "auto": the routine picked from n, d and k, once, before the run: the routine
+# that runs when not certified, and the first guess of a certified run, which measures and may
+# change algorithm between passes (auto_run() below, src/engine/auto_step.h). The rule is a
 # short decision list fitted to single-thread timings (bench/results/full-all.md,
 # full-lowd-reps5.md and the grid of bench/auto_fit.R; the ratios auto / fastest are in
 # bench/results/auto.md). The certified flag plays no part in them.
