@@ -1,5 +1,6 @@
 # The prices of algorithm = "auto"'s cost model (src/engine/auto_step.cpp): per pass, one
-# thread, each bound algorithm's time over Lloyd's time per distance, fitted as
+# thread, certified as qkmeans() runs (exact arithmetic on the doubles), each bound
+# algorithm's time over Lloyd's time per distance, fitted as
 #   time / (Lloyd's time per distance) * (d + L0) = D * (d + per_distance) + n * passes * per_point
 # where D is the algorithm's counted distances. Run: Rscript bench/auto_calibrate.R
 # (quarvel installed, e.g. R_LIBS=$PWD/.rlib:...). Writes bench/results/auto-calibrate.md.
@@ -21,7 +22,7 @@ for (cs in cases) {
   seeds <- bench_centres(x, cs$k)
   points <- quarvel:::prepare_points(x, 1L)
   for (rep in 1:3) for (a in algs) for (iters in c(short, long)) {
-    fit <- quarvel:::run_algorithm(a, points, seeds, 0, iters, threads = 1L, certified = TRUE)
+    fit <- quarvel:::run_algorithm(a, points, seeds, 0, iters, threads = 1L, certified = TRUE, exact = x)
     rows[[length(rows) + 1]] <- data.frame(kind = cs$kind, n = cs$n, d = cs$d, k = cs$k, alg = a, rep = rep,
                                            iters = fit$iterations, D = fit$distance_calculations,
                                            time = fit$elapsed, load = load_now())

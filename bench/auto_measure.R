@@ -1,5 +1,6 @@
 # algorithm = "auto" (which may change algorithm between passes, src/engine/auto_step.h)
-# against each single algorithm, side by side, certified, same starts: issue 32's four cases.
+# against each single algorithm, side by side, certified as qkmeans() runs them (exact
+# arithmetic on the doubles, each pass the float filter), same starts: issue 32's four cases.
 # Runs are interleaved (each repetition runs every system once, in rotating order), only the
 # native call is timed, and the load average is recorded beside every run.
 #   Rscript bench/auto_measure.R [threads] [reps]
@@ -23,7 +24,6 @@ for (cs in cases) {
   x <- bench_data(cs)
   seeds <- bench_centres(x, cs$k)
   points <- quarvel:::prepare_points(x, threads)
-  rm(x)
   auto <- quarvel:::auto_run(cs$n, cs$d, cs$k, TRUE)
   # Elkan's k bounds a point do not fit in memory beside k = 1,000 and a million points.
   systems <- c(auto, singles[singles != "elkan" | as.double(cs$n) * cs$k <= 5e7])
@@ -33,7 +33,7 @@ for (cs in cases) {
     for (a in systems[order]) {
       gc()
       before <- load_now()
-      fit <- quarvel:::run_algorithm(a, points, seeds, 0, cs$iter, threads = threads, certified = TRUE)
+      fit <- quarvel:::run_algorithm(a, points, seeds, 0, cs$iter, threads = threads, certified = TRUE, exact = x)
       rows[[length(rows) + 1]] <- data.frame(
         case = id, system = if (startsWith(a, "auto")) "auto" else a, rep = r, threads = threads,
         seconds = fit$elapsed, iterations = fit$iterations, distances = fit$distance_calculations,
