@@ -24,11 +24,12 @@ for (cs in cases) {
   for (rep in 1:3) for (a in algs) for (iters in c(short, long)) {
     fit <- quarvel:::run_algorithm(a, points, seeds, 0, iters, threads = 1L, certified = TRUE, exact = x)
     rows[[length(rows) + 1]] <- data.frame(kind = cs$kind, n = cs$n, d = cs$d, k = cs$k, alg = a, rep = rep,
-                                           iters = fit$iterations, D = fit$distance_calculations,
+                                           iters = iters, D = fit$distance_calculations,
                                            time = fit$elapsed, load = load_now())
   }
 }
 res <- do.call(rbind, rows)
+write.csv(res, "bench/results/auto-calibrate-runs.csv", row.names = FALSE)
 res <- aggregate(cbind(time, load) ~ kind + n + d + k + alg + iters + D, res, min)
 # Per case and algorithm, the marginal pass: the later passes' time and distances over
 # their number (the first pass and the fixed costs drop out).
@@ -44,7 +45,7 @@ names(lloyd)[5:6] <- c("lloyd_time", "lloyd_D")
 m <- merge(m, lloyd, by = key[-5])
 m$per_distance_ratio <- (m$pass_time / m$pass_D) / (m$lloyd_time / m$lloyd_D)
 m$pass_ratio <- m$pass_time / m$lloyd_time
-write.csv(m, "bench/results/auto-calibrate.csv", row.names = FALSE)
+write.csv(m, "bench/results/auto-calibrate-door.csv", row.names = FALSE)
 print(m[, c(key, "pass_D", "pass_time", "per_distance_ratio", "pass_ratio", "load.l")], digits = 3)
 # Lloyd's own overhead per distance (in coordinate steps), from its time per distance at d
 # and the same at the widest d: t(d) ~ (d + L0).
