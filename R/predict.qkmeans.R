@@ -31,6 +31,7 @@
 #' @export
 predict.qkmeans <- function(object, newdata, ...) {
   if (missing(newdata)) return(object$cluster)
+  if (inherits(newdata, "kmeans_shards")) return(predict_shards(object, newdata))
   centers <- object$centers
   d <- ncol(centers)
   if (is.null(dim(newdata)) && is.atomic(newdata) && d > 1L)

@@ -303,6 +303,11 @@
 qkmeans <- function(x, centers, iter.max = 100L, nstart = 1L, algorithm = "auto",
                     trace = FALSE, init = "kmeans++", tol = 0, max_iter, verbose = FALSE, k,
                     threads = NULL, certified = TRUE, progress = default_progress()) {
+  if (inherits(x, "kmeans_shards")) {
+    call <- match.call()
+    call[[1L]] <- qkmeans_shards
+    return(eval(call, parent.frame()))
+  }
   algorithm <- resolve_algorithm(stats_algorithm(algorithm), auto = TRUE)
   x <- as_point_matrix(x)
   tol <- check_tol(tol)

@@ -1,0 +1,228 @@
+#include "engine/shard_run.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "core/driver.h"
+#include "core/steps.h"
+#include "core/thread_budget.h"
+
+namespace quarvel {
+
+namespace {
+
+#define QUARVEL_SHARD_DRIVER(name) &name##_driver,
+const driver* const shard_drivers[] = {QUARVEL_ALGORITHMS(QUARVEL_SHARD_DRIVER)};
+#undef QUARVEL_SHARD_DRIVER
+
+const driver& shard_driver(algorithm_id id) {
+  check_shard_algorithm(id);
+  return *shard_drivers[static_cast<int>(id)];
+}
+
+}  // namespace
+
+void check_shard_algorithm(algorithm_id id) {
+  if (id == algorithm_id::tolva || id == algorithm_id::ball)
+    throw std::invalid_argument(
+        std::string("`algorithm` = \"") + algorithm_name(id) +
+        "\" cannot run on shards: its passes read the radii of whole clusters, which no shard "
+        "holds. Use \"lloyd\", \"hamerly\", \"elkan\", \"annulus\" or \"exponion\" (or \"auto\").");
+}
+
+exact_layout merged_layout(const std::vector<exact_layout>& parts) {
+  if (parts.empty()) throw std::invalid_argument("no shard layouts to merge.");
+  exact_layout out;
+  out.d = parts[0].d;
+  out.base.assign(out.d, 0);
+  std::vector<int> top(out.d, 0);
+  for (std::size_t j = 0; j < out.d; ++j) {
+    out.base[j] = parts[0].base[j];
+    top[j] = parts[0].base[j] + static_cast<int>(parts[0].width) - 1;
+    for (const exact_layout& p : parts) {
+      if (p.d != out.d) throw std::invalid_argument("shard layouts of different widths.");
+      out.base[j] = std::min(out.base[j], p.base[j]);
+      top[j] = std::max(top[j], p.base[j] + static_cast<int>(p.width) - 1);
+    }
+  }
+  out.width = 1;
+  for (std::size_t j = 0; j < out.d; ++j)
+    out.width = std::max(out.width, static_cast<std::size_t>(top[j] - out.base[j] + 1));
+  return out;
+}
+
+struct shard_run::state {
+  state(algorithm_id id, const float_rows& points, const exact_layout& layout,
+        const float_rows& seeds, const run_options& options)
+      : used(options), s(points, seeds, (used.threads = run_threads(options, points, seeds), used)),
+        sums(layout, seeds.rows()), seen(points.rows(), 0) {
+    step = shard_driver(id).step(s);
+  }
+
+  // As run_kmeans sizes a run: a shard too small to pay for waking the pool stays on one
+  // thread.
+  static int run_threads(const run_options& options, const float_rows& points, const float_rows& seeds) {
+    return team_size(threads_for_work(
+        options.threads, distance_work(8.0 * static_cast<double>(points.rows()) * seeds.rows(), points.cols())));
+  }
+
+  // The sums follow the labels: a point that changed cluster leaves one sum and joins another.
+  shard_report report(distance_counter before) {
+    shard_report out;
+    for (std::size_t i = 0; i < s.n; ++i) {
+      if (s.labels[i] == seen[i]) continue;
+      sums.subtract(static_cast<std::size_t>(seen[i]), s.points.row(i));
+      sums.add(static_cast<std::size_t>(s.labels[i]), s.points.row(i));
+      seen[i] = s.labels[i];
+      ++out.changed;
+    }
+    sums.normalise();
+    out.sums = sums.record();
+    out.distances = s.distance_count - before;
+    return out;
+  }
+
+  run_options used;
+  loop_state s;
+  exact_sums sums;
+  labels_t seen;
+  std::unique_ptr<assignment_step> step;
+};
+
+shard_run::shard_run(algorithm_id id, const float_rows& points, const exact_layout& layout,
+                     const float_rows& seeds, const run_options& options) {
+  if (points.rows() == 0) throw std::invalid_argument("a shard has no rows.");
+  if (seeds.rows() == 0 || seeds.cols() != points.cols())
+    throw std::invalid_argument("the starting centroids do not fit the shard's columns.");
+  check_run(id, points.rows(), static_cast<int>(seeds.rows()), points.cols());
+  s_.reset(new state(id, points, layout, seeds, options));
+}
+
+shard_run::~shard_run() = default;
+
+shard_report shard_run::start() {
+  loop_state& s = s_->s;
+  s_->step->first(s);
+  // Every point joins its cluster, as the loop's update starts.
+  for (std::size_t i = 0; i < s.n; ++i) s_->sums.add(static_cast<std::size_t>(s.labels[i]), s.points.row(i));
+  std::copy(s.labels.begin(), s.labels.end(), s_->seen.begin());
+  s.iteration = 1;
+  s_->step->settle(s);
+  shard_report out = s_->report(0);
+  out.changed = s.n;
+  return out;
+}
+
+shard_report shard_run::next(const float_rows& centroids, const std::vector<float>& shift, int iteration) {
+  loop_state& s = s_->s;
+  if (centroids.rows() != s.k || centroids.cols() != s.d || shift.size() != s.k)
+    throw std::invalid_argument("the centroids sent to a shard have another shape than its run.");
+  const distance_counter before = s.distance_count;
+  s.iteration = iteration;
+  s.centroids = centroids;
+  s.shift = shift;
+  s_->step->next(s);
+  return s_->report(before);
+}
+
+const labels_t& shard_run::labels() const { return s_->s.labels; }
+
+struct shard_merge::state {
+  state(algorithm_id id, const exact_layout& layout, const float_rows& seeds, const run_options& options)
+      : used(options), none(0, static_cast<long long>(seeds.cols())), s(none, seeds, used),
+        sums(layout, seeds.rows()) {
+    step = shard_driver(id).step(s);
+  }
+
+  run_options used;
+  float_rows none;  // no points: the step measures only the centroids
+  loop_state s;
+  exact_sums sums;
+  std::unique_ptr<assignment_step> step;
+  distance_counter total = 0;
+  bool converged = false, done = false;
+  float rms = 0.0f;  // the last update's root mean square shift
+  std::vector<unsigned char> emptied;
+};
+
+shard_merge::shard_merge(algorithm_id id, const exact_layout& layout, const float_rows& seeds,
+                         const run_options& options) {
+  if (seeds.rows() == 0) throw std::invalid_argument("no starting centroids: at least one is needed.");
+  run_options one = options;
+  one.threads = 1;
+  s_.reset(new state(id, layout, seeds, one));
+}
+
+shard_merge::~shard_merge() = default;
+
+// Every shard counted the centroids' own distances too: they are counted once.
+void shard_merge::count(const std::vector<const shard_report*>& reports, distance_counter own) {
+  for (const shard_report* r : reports) s_->total += r->distances - own;
+  s_->total += own;
+}
+
+void shard_merge::start(const std::vector<const shard_report*>& reports) {
+  loop_state& s = s_->s;
+  s_->step->first(s);
+  s.iteration = 1;
+  s_->step->settle(s);
+  count(reports, s.distance_count);
+  s.iteration = 0;
+}
+
+bool shard_merge::update(const std::vector<const shard_report*>& reports) {
+  loop_state& s = s_->s;
+  if (s_->done || s.iteration >= s.options.max_iter) return false;
+  ++s.iteration;
+  exact_sums& sums = s_->sums;
+  sums.clear();
+  for (const shard_report* r : reports) {
+    if (!sums.merge_record(r->sums.data(), r->sums.size()))
+      throw std::invalid_argument("a shard's sums have another layout than the run's.");
+    sums.normalise();
+  }
+  const float_rows* keep = s.options.keep_table(s.centroids);
+  for (std::size_t c = 0; c < s.k; ++c) {
+    s.counts[c] = static_cast<int>(sums.count(c));
+    if (s.counts[c] > 0) sums.mean(c, s.new_centroids.row(c));
+    else if (keep != nullptr) s.new_centroids.set_row(c, keep->row(c));
+    else std::fill(s.new_centroids.row(c), s.new_centroids.row(c) + s.d, 0.0f);
+  }
+  note_empty_clusters(s.counts, s_->emptied);
+  centroid_shifts(s.new_centroids, s.centroids, s.shift);
+  if (s_->step->counts_moves()) s_->total += s.k;
+  s_->rms = rms_shift(s.shift);
+  if (converged(s_->rms, static_cast<float>(s.options.tol))) {
+    s_->converged = true;
+    return false;
+  }
+  s.centroids = s.new_centroids;
+  return true;
+}
+
+void shard_merge::advance(const std::vector<const shard_report*>& reports) {
+  loop_state& s = s_->s;
+  const distance_counter before = s.distance_count;
+  s_->step->next(s);
+  count(reports, s.distance_count - before);
+  if (s.iteration == s.options.max_iter) s_->done = true;
+}
+
+const float_rows& shard_merge::centroids() const { return s_->s.centroids; }
+const std::vector<float>& shard_merge::shift() const { return s_->s.shift; }
+int shard_merge::iteration() const { return s_->s.iteration; }
+float shard_merge::rms() const { return s_->rms; }
+distance_counter shard_merge::distances() const { return s_->total; }
+
+run_result shard_merge::result() const {
+  run_result out;
+  out.centroids = s_->s.centroids;
+  out.iterations = s_->s.iteration;
+  out.distance_count = s_->total;
+  out.converged = s_->converged;
+  out.emptied = s_->emptied;
+  return out;
+}
+
+}  // namespace quarvel
