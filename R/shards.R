@@ -74,6 +74,7 @@ kmeans_shards <- function(cl, sources, reader = readRDS, ..., threads = NULL, ga
   if (!inherits(cl, "cluster") || length(cl) < 1L)
     stop_arg("`cl` must be a cluster of R workers, e.g. parallel::makePSOCKcluster(4).")
   if (is.character(sources)) sources <- as.list(sources)
+  sources <- unname(sources)
   if (is.matrix(sources) || is.data.frame(sources) || !is.list(sources) || !length(sources))
     stop_arg("`sources` must be a list of shards (file paths, matrices or data frames), e.g. list(\"part1.rds\", \"part2.rds\").")
   if (!is.function(reader)) stop_arg("`reader` must be a function that reads a path, e.g. readRDS.")
@@ -82,8 +83,10 @@ kmeans_shards <- function(cl, sources, reader = readRDS, ..., threads = NULL, ga
   count <- length(sources)
   obj <- new.env(parent = emptyenv())
   obj$cl <- cl
-  obj$id <- paste0("shards-", format(as.numeric(Sys.time()) * 1e6, scientific = FALSE), "-",
-                   paste(sample(c(letters, 0:9), 8L, TRUE), collapse = ""))
+  # Unique among the objects of every process that may share the workers; drawn without
+  # touching R's random numbers, which set.seed() leaves to the user.
+  obj$id <- sprintf("%s-%d-%s-%d", Sys.info()[["nodename"]], Sys.getpid(),
+                    format(as.numeric(Sys.time()) * 1e6, scientific = FALSE), shard_serial())
   obj$count <- count
   obj$worker <- (seq_len(count) - 1L) %% length(cl) + 1L
   obj$threads <- threads
@@ -145,6 +148,11 @@ shard_clusters <- function(shards, shard) {
   shard_round(obj, "labels", shards = as.integer(shard))[[1L]]
 }
 
+shard_serial <- local({
+  made <- 0L
+  function() made <<- made + 1L
+})
+
 describe_columns <- function(shard)
   if (is.null(shard$names)) sprintf("%d unnamed columns", shard$d) else
     sprintf("%d columns (%s)", shard$d, paste(shard$names, collapse = ", "))
@@ -196,7 +204,7 @@ shard_round <- function(obj, op, args = list(), shards = seq_len(obj$count), per
          per = if (is.null(names(per))) per[mine] else per[as.character(mine)],
          threads = obj$threads)
   })
-  answers <- tryCatch(suspendInterrupts(parallel::clusterApply(obj$cl[nodes], tasks, shard_worker)),
+  answers <- tryCatch(suspendInterrupts(parallel::clusterApply(obj$cl[nodes], tasks, shard_call)),
                       error = function(e) e)
   if (inherits(answers, "error")) shard_lost(obj, nodes, answers)
   out <- vector("list", obj$count)
@@ -218,6 +226,12 @@ shard_lost <- function(obj, nodes, error) {
   stop_arg("worker %s (shard %s) stopped answering: %s. Its shards are lost: stop the cluster (parallel::stopCluster), start another and create the shards again.",
            paste(dead, collapse = ", "), paste(held, collapse = "; "), conditionMessage(error))
 }
+
+# What an exchange sends to run shard_worker: a call by name, of a few hundred bytes. The
+# function itself (some 10 kB) would meet the connection's delayed acknowledgement (about
+# 40 ms) in every exchange.
+shard_call <- function(task) get("shard_worker", envir = asNamespace("quarvel"))(task)
+environment(shard_call) <- globalenv()
 
 # The worker's side of every exchange. Shards live in shard_store under their object's id.
 shard_store <- new.env(parent = emptyenv())
