@@ -147,6 +147,11 @@
 compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = "kmeans++",
                            tol = 0, max_iter = 1000L, times = 1L, threads = NULL,
                            certified = TRUE, progress = default_progress(), k) {
+  if (inherits(x, "kmeans_shards")) {
+    call <- match.call()
+    call[[1L]] <- compare_kmeans_shards
+    return(eval(call, parent.frame()))
+  }
   available <- kmeans_algorithms()
   if (!is.character(algorithms) || length(algorithms) == 0L || anyNA(algorithms))
     stop_arg("`algorithms` must be a character vector of algorithm names, e.g. c(\"lloyd\", \"hamerly\"); see kmeans_algorithms().")

@@ -291,6 +291,12 @@ shard_op <- function(op, held, key, s, args, per, threads) {
       NULL
     },
     labels = shard$kept,
+    keep_as = {
+      shard$saved[[args$name]] <- .Call(quarvel_shard_labels, shard$run)
+      held[[key]] <- shard
+      NULL
+    },
+    pairs = unique(cbind(shard$saved[[args$a]], shard$saved[[args$b]])),
     rows = list(floats = .Call(quarvel_shard_rows, shard$points, as.integer(per)),
                 values = shard$x[per, , drop = FALSE]),
     pp_begin = {
@@ -533,9 +539,7 @@ qkmeans_shards <- function(x, centers, iter.max = 100L, nstart = 1L, algorithm =
                            threads = NULL, certified = TRUE, progress = default_progress()) {
   obj <- x$state
   algorithm <- resolve_algorithm(stats_algorithm(algorithm), auto = TRUE)
-  if (algorithm %in% c("tolva", "ball"))
-    stop_arg("`algorithm` = \"%s\" cannot run on shards: its passes read the radii of whole clusters, which no shard holds. Use \"lloyd\", \"hamerly\", \"elkan\", \"annulus\" or \"exponion\" (or \"auto\").",
-             algorithm)
+  if (algorithm %in% c("tolva", "ball")) stop_unsharded(algorithm)
   tol <- check_tol(tol)
   if (!missing(max_iter) && !missing(iter.max))
     stop_arg("give the iteration limit as `iter.max` or as `max_iter`, not both.")
@@ -597,4 +601,90 @@ predict_shards <- function(object, shards) {
     stop_arg("`newdata` has %d columns but the clustering was fitted to %d.", obj$d, ncol(centers))
   if (!is.double(centers)) storage.mode(centers) <- "double"
   unlist(shard_round(obj, "predict", args = list(centres = unname(centers))))
+}
+
+# The algorithms that run on shards, in the engine's order.
+shard_algorithms <- function() setdiff(kmeans_algorithms(), c("tolva", "ball"))
+
+stop_unsharded <- function(algorithm)
+  stop_arg("`algorithm` = \"%s\" cannot run on shards: its passes read the radii of whole clusters, which no shard holds. Use \"lloyd\", \"hamerly\", \"elkan\", \"annulus\" or \"exponion\" (or \"auto\").",
+           algorithm)
+
+# compare_kmeans() on shards: every algorithm from the same start, tabulated as on the
+# stacked rows. The partitions are compared on the workers: each returns the pairs (Lloyd's
+# cluster, the algorithm's cluster) its rows hold, and two partitions are the same when the
+# pairs pair the clusters one to one.
+compare_kmeans_shards <- function(x, centers, algorithms = shard_algorithms(), init = "kmeans++",
+                                  tol = 0, max_iter = 1000L, times = 1L, threads = NULL,
+                                  certified = TRUE, progress = default_progress(), k) {
+  obj <- x$state
+  if (!is.character(algorithms) || length(algorithms) == 0L || anyNA(algorithms))
+    stop_arg("`algorithms` must be a character vector of algorithm names, e.g. c(\"lloyd\", \"hamerly\"); see kmeans_algorithms().")
+  algorithms <- vapply(algorithms, resolve_algorithm, character(1), arg = "algorithms",
+                       USE.NAMES = FALSE)
+  for (a in intersect(algorithms, c("tolva", "ball"))) stop_unsharded(a)
+  algorithms <- unique(c("lloyd", algorithms))
+  tol <- check_tol(tol)
+  max_iter <- check_max_iter(max_iter)
+  certified <- check_flag(certified, "certified")
+  progress <- check_flag(progress, "progress")
+  if (!is_whole_number(times) || times < 1)
+    stop_arg("`times` must be a single whole number >= 1 (got %s).", deparse_short(times))
+  if (!is.null(threads)) {
+    check_threads(threads, "`threads`")
+    old <- obj$threads
+    obj$threads <- threads
+    on.exit(obj$threads <- old, add = TRUE)
+  }
+  start <- centers_or_k(if (missing(centers)) NULL else centers, if (missing(k)) NULL else k,
+                        init, !missing(init))
+  init_label <- if (!is.character(start$init)) "given matrix" else
+    if (start$init %in% c("kmeans++", "random", "sequential")) start$init else
+      paste0("file \"", start$init, "\"")
+  plan <- shards_seed_plan(obj, start$centers, start$init, arg = start$init_arg, k_arg = start$k_arg)
+  seeds <- plan$draw()
+  order <- timing_order(length(algorithms), times)
+  runs <- vector("list", length(algorithms))
+  withinss <- numeric(length(algorithms))
+  elapsed <- matrix(NA_real_, length(algorithms), times)
+  for (r in seq_len(times)) {
+    for (i in order[, r]) {
+      run <- run_with_progress(progress, progress_label(algorithms[i]), max_iter,
+                               function(observer)
+                                 shards_run(obj, algorithms[i], seeds, tol, max_iter,
+                                            certified = certified, observer = observer))
+      elapsed[i, r] <- run$elapsed
+      if (is.null(runs[[i]])) {
+        runs[[i]] <- run
+        withinss[i] <- new_qkmeans_shards(obj, run, algorithms[i], tol)$tot.withinss
+        shard_round(obj, "keep_as", args = list(name = algorithms[i]))
+      }
+    }
+  }
+  same <- vapply(algorithms, function(a) {
+    pairs <- unique(do.call(rbind, shard_round(obj, "pairs", args = list(a = "lloyd", b = a))))
+    length(unique(pairs[, 1L])) == nrow(pairs) && length(unique(pairs[, 2L])) == nrow(pairs)
+  }, logical(1), USE.NAMES = FALSE)
+  dist <- vapply(runs, function(r) r$distance_calculations, numeric(1))
+  result <- data.frame(
+    algorithm = algorithms,
+    iterations = vapply(runs, function(r) r$iterations, integer(1)),
+    distance_calculations = dist,
+    fraction_of_lloyd = dist / dist[1L],
+    elapsed = apply(elapsed, 1L, stats::median),
+    tot.withinss = withinss,
+    same_as_lloyd = same,
+    converged = vapply(runs, function(r) r$converged, logical(1)),
+    stringsAsFactors = FALSE
+  )
+  late <- result$algorithm[!result$converged]
+  if (length(late))
+    warning(sprintf("%s did not converge within max_iter = %d iterations; their counts are not comparable. Raise `max_iter`.",
+                    paste(late, collapse = ", "), max_iter), call. = FALSE)
+  centre <- vapply(seq_along(runs), function(i)
+    centre_distances(algorithms[i], plan$k, runs[[i]]$iterations, runs[[i]]$converged), numeric(1))
+  structure(result, class = c("kmeans_comparison", "data.frame"), n = obj$n, d = obj$d,
+            k = plan$k, init = init_label, tol = tol, max_iter = max_iter,
+            times = as.integer(times), centre_distances = stats::setNames(centre, algorithms),
+            auto = auto_algorithm(obj$n, obj$d, plan$k))
 }

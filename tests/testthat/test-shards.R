@@ -115,3 +115,15 @@ test_that("a worker that dies is an error naming it within seconds; the caller c
                "worker 1 \\(shard 1\\) stopped answering")
   expect_identical(qkmeans(x, x[c(1, 300), ])$cluster, qkmeans(shards, x[c(1, 300), ])$cluster)
 })
+
+test_that("compare_kmeans() on shards tabulates what it does on the stacked rows", {
+  start <- x[c(1, 150, 300, 450), ]
+  sharded <- compare_kmeans(shards, start, progress = FALSE)
+  stacked <- compare_kmeans(x, start, algorithms = c("lloyd", "elkan", "hamerly", "annulus", "exponion"),
+                            progress = FALSE)
+  columns <- c("algorithm", "iterations", "distance_calculations", "tot.withinss", "same_as_lloyd")
+  expect_identical(sharded[columns], stacked[columns])
+  expect_identical(attributes(sharded)[c("n", "d", "k", "centre_distances")],
+                   attributes(stacked)[c("n", "d", "k", "centre_distances")])
+  expect_error(compare_kmeans(shards, start, algorithms = "tolva"), "cannot run on shards")
+})
