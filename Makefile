@@ -53,8 +53,8 @@ install: deps
 	@! grep -n 'warning:' $(BUILD_LOG) || echo "The build above printed warnings (log: $(BUILD_LOG))"
 
 # A target-specific value, inherited by the install these targets depend on (bench-limit
-# asks a test entry which kernel set is in use).
-test valgrind bench-limit: TEST_HOOKS = 1
+# asks a test entry which kernel set is in use; bench-threads, the largest team a run used).
+test valgrind bench-limit bench-threads: TEST_HOOKS = 1
 
 demo: install
 	@$(RSCRIPT) tools/demo.R

@@ -21,20 +21,8 @@ auto_rules <- list(
        pick = "exponion", label = "d <= 4 and k >= 400")
 )
 
-# The routine auto runs, or a ranked vector of candidates with `ranked = TRUE`: the rule's
-# pick first, then the fallbacks, so that a build without the pick still gets a good one.
-auto_algorithm <- function(n, d, k, available = kmeans_algorithms(), ranked = FALSE) {
-  pick <- "annulus"
-  for (rule in auto_rules) {
-    if (rule$when(n, d, k)) {
-      pick <- rule$pick
-      break
-    }
-  }
-  candidates <- unique(c(pick, "annulus", "exponion", "hamerly", "lloyd",
-                         default_algorithm_order))
-  candidates <- candidates[candidates %in% available]
-  if (!length(candidates))
-    stop("no k-means algorithm is built into this installation of quarvel.", call. = FALSE)
-  if (ranked) candidates else candidates[1L]
+# The routine auto runs on n points in d dimensions with k clusters.
+auto_algorithm <- function(n, d, k) {
+  for (rule in auto_rules) if (rule$when(n, d, k)) return(rule$pick)
+  "annulus"
 }

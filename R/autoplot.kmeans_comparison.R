@@ -3,7 +3,7 @@
 #' The ggplot2 version of \code{\link{plot.kmeans_comparison}}: two facets,
 #' distance calculations and elapsed time, one bar per algorithm with Lloyd
 #' at the top, the distance bars labelled with their percentage of Lloyd's
-#' and their iterations (an asterisk marks a run stopped at \code{max_iter}),
+#' and their iterations (an asterisk marks a run stopped at \code{iter.max}),
 #' coloured grey for Lloyd, blue for a run that reached Lloyd's partition
 #' and red for one that did not. Available when ggplot2 is installed; the
 #' method is registered when ggplot2 is loaded.
@@ -71,7 +71,7 @@ autoplot.kmeans_comparison <- function(object, log = FALSE, main = comparison_ti
                                           `same partition` = "steelblue",
                                           `other partition` = "firebrick")) +
     ggplot2::labs(title = main, x = if (log) "log scale" else NULL, y = NULL, fill = NULL,
-                  caption = if (any(!x$converged)) "*: not converged within max_iter") +
+                  caption = if (any(!x$converged)) "*: not converged within iter.max") +
     ggplot2::theme_minimal() +
     ggplot2::theme(legend.position = "bottom", panel.grid.major.y = ggplot2::element_blank())
 }

@@ -100,7 +100,9 @@
 #' @param algorithms The algorithms to compare (see
 #'   \code{\link{kmeans_algorithms}}); by default all built into this
 #'   installation. \code{"lloyd"} is added when missing.
-#' @param max_iter The maximum number of iterations of every run, at least 1.
+#' @param iter.max The maximum number of iterations of every run, at least 1.
+#' @param max_iter Another name for \code{iter.max}, kept for earlier code;
+#'   give one or the other.
 #' @param threads The number of threads of every run, or \code{NULL} for
 #'   \code{\link{quarvel_threads}()}; counts and partitions do not depend
 #'   on it.
@@ -124,9 +126,9 @@
 #'     about the clusters' means in double precision (as \code{qkmeans()}
 #'     computes it);}
 #'   \item{same_as_lloyd}{whether the final partition equals Lloyd's;}
-#'   \item{converged}{whether the run converged within \code{max_iter}.}
+#'   \item{converged}{whether the run converged within \code{iter.max}.}
 #'   Attributes \code{n}, \code{d}, \code{k}, \code{init}, \code{tol},
-#'   \code{max_iter} and \code{times} record the setting; attribute
+#'   \code{iter.max} and \code{times} record the setting; attribute
 #'   \code{centre_distances} gives, per algorithm (named), the part of
 #'   \code{distance_calculations} that is centroid-to-centroid (see the
 #'   section on what a count includes); attribute
@@ -145,51 +147,33 @@
 #' plot(cmp)
 #' @export
 compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = "kmeans++",
-                           tol = 0, max_iter = 1000L, times = 1L, threads = NULL,
-                           certified = TRUE, progress = default_progress(), k) {
+                           tol = 0, iter.max = 1000L, times = 1L, threads = NULL,
+                           certified = TRUE, progress = default_progress(), k, max_iter) {
   if (inherits(x, "kmeans_shards")) {
     call <- match.call()
     call[[1L]] <- compare_kmeans_shards
     return(eval(call, parent.frame()))
   }
-  available <- kmeans_algorithms()
   if (!is.character(algorithms) || length(algorithms) == 0L || anyNA(algorithms))
     stop_arg("`algorithms` must be a character vector of algorithm names, e.g. c(\"lloyd\", \"hamerly\"); see kmeans_algorithms().")
-  algorithms <- vapply(algorithms, resolve_algorithm, character(1), available = available,
-                       arg = "algorithms", USE.NAMES = FALSE)
+  algorithms <- vapply(algorithms, resolve_algorithm, character(1), arg = "algorithms",
+                       USE.NAMES = FALSE)
   algorithms <- unique(c("lloyd", algorithms))
-  x <- as_point_matrix(x)
-  tol <- check_tol(tol)
-  max_iter <- check_max_iter(max_iter)
-  threads <- resolve_threads(threads)
-  certified <- check_flag(certified, "certified")
-  progress <- check_flag(progress, "progress")
-  if (!is_whole_number(times) || times < 1)
-    stop_arg("`times` must be a single whole number >= 1 (got %s).", deparse_short(times))
-  start <- centers_or_k(if (missing(centers)) NULL else centers, if (missing(k)) NULL else k,
-                        init, !missing(init))
-  centers <- start$centers
-  init <- start$init
-  k_arg <- start$k_arg
-  init_arg <- start$init_arg
-  init_label <- if (!is.character(init)) "given matrix" else if (init[1L] %in% c("kmeans++", "random") ||
-    identical(init, "sequential")) init else paste0("file \"", init, "\"")
-  points <- prepare_points(x, threads)
-  start <- resolve_seeds(x, centers, init, arg = init_arg, k_arg = k_arg, points = points,
-                         threads = threads)
+  iter.max <- iteration_limit(iter.max, max_iter, missing(iter.max), missing(max_iter))
+  times <- check_times(times)
+  door <- door_prepare(x, if (!missing(centers)) centers, if (!missing(k)) k, init,
+                       !missing(init), iter.max, tol, threads, certified, progress)
+  x <- door$x
+  seeds <- door$plan$draw(door$threads, door$progress)
   # One untimed Lloyd iteration first, so that the first algorithm timed does not also pay
   # for cold caches, fresh memory pages and a processor still raising its clock.
-  run_algorithm("lloyd", points, start$seeds, tol, 1L, threads = threads)
+  run_algorithm("lloyd", door$points, seeds, door$tol, 1L, threads = door$threads)
   order <- timing_order(length(algorithms), times)
   runs <- vector("list", length(algorithms))
   elapsed <- matrix(NA_real_, length(algorithms), times)
   for (r in seq_len(times)) {
     for (i in order[, r]) {
-      run <- run_with_progress(progress, progress_label(algorithms[i]), max_iter,
-                               function(observer)
-                                 run_algorithm(algorithms[i], points, start$seeds, tol, max_iter,
-                                               threads = threads, certified = certified,
-                                               observer = observer))
+      run <- door_run(door, algorithms[i], seeds)
       elapsed[i, r] <- run$elapsed
       if (is.null(runs[[i]])) runs[[i]] <- run
     }
@@ -204,22 +188,22 @@ compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = 
     fraction_of_lloyd = dist / dist[1L],
     elapsed = vapply(runs, function(r) r$elapsed, numeric(1)),
     tot.withinss = vapply(runs, function(r)
-      sum(fit_sums(x, cluster_means(x, r$centroids, r$cluster, threads), r$cluster,
-                   threads)$withinss), numeric(1)),
+      sum(fit_sums(x, cluster_means(x, r$centroids, r$cluster, door$threads), r$cluster,
+                   door$threads)$withinss), numeric(1)),
     same_as_lloyd = vapply(runs, function(r) same_partition(r$cluster, reference), logical(1)),
     converged = vapply(runs, function(r) r$converged, logical(1)),
     stringsAsFactors = FALSE
   )
   late <- result$algorithm[!result$converged]
   if (length(late))
-    warning(sprintf("%s did not converge within max_iter = %d iterations; their counts are not comparable. Raise `max_iter`.",
-                    paste(late, collapse = ", "), max_iter), call. = FALSE)
+    warning(sprintf("%s did not converge within iter.max = %d iterations; their counts are not comparable. Raise `iter.max`.",
+                    paste(late, collapse = ", "), iter.max), call. = FALSE)
   centre <- vapply(seq_along(runs), function(i)
-    centre_distances(algorithms[i], start$k, runs[[i]]$iterations, runs[[i]]$converged), numeric(1))
+    centre_distances(algorithms[i], door$k, runs[[i]]$iterations, runs[[i]]$converged), numeric(1))
   structure(result, class = c("kmeans_comparison", "data.frame"), n = nrow(x), d = ncol(x),
-            k = start$k, init = init_label, tol = tol, max_iter = max_iter,
-            times = as.integer(times), centre_distances = stats::setNames(centre, algorithms),
-            auto = auto_algorithm(nrow(x), ncol(x), start$k))
+            k = door$k, init = door$init, tol = door$tol, iter.max = iter.max,
+            times = times, centre_distances = stats::setNames(centre, algorithms),
+            auto = auto_algorithm(nrow(x), ncol(x), door$k))
 }
 
 # The centroid-to-centroid distances in a run's count (?compare_kmeans): the bound-based

@@ -1,5 +1,6 @@
-# Argument checks shared by qkmeans() and compare_kmeans(). Each failure names the argument
-# and says how to fix it; nothing that passes can make a native routine misbehave.
+# The front door's argument checks, all of them (qkmeans(), compare_kmeans(), predict()).
+# Each failure names the argument and says how to fix it; nothing that passes can make a
+# native routine misbehave.
 
 stop_arg <- function(...) stop(sprintf(...), call. = FALSE)
 
@@ -67,11 +68,30 @@ check_nstart <- function(nstart) {
   as.integer(nstart)
 }
 
-check_max_iter <- function(max_iter, arg = "max_iter") {
-  if (!is_whole_number(max_iter) || max_iter < 1 || max_iter > .Machine$integer.max)
+# The iteration limit, given as `iter.max` or as its older name `max_iter` (not both): an
+# integer >= 1. The *_missing flags are the caller's missing() of each.
+iteration_limit <- function(iter.max, max_iter, iter_missing, max_missing) {
+  if (max_missing) return(check_iter_max(iter.max, "iter.max"))
+  if (!iter_missing) stop_arg("give the iteration limit as `iter.max` or as `max_iter`, not both.")
+  check_iter_max(max_iter, "max_iter")
+}
+
+check_iter_max <- function(value, arg) {
+  if (!is_whole_number(value) || value < 1 || value > .Machine$integer.max)
     stop_arg("`%s` must be a single whole number of iterations, at least 1 (got %s).", arg,
-             deparse_short(max_iter))
-  as.integer(max_iter)
+             deparse_short(value))
+  as.integer(value)
+}
+
+# The repetitions of compare_kmeans(): each is a run of every algorithm, so a count beyond
+# what could ever finish is refused rather than allocated.
+check_times <- function(times) {
+  if (!is_whole_number(times) || times < 1)
+    stop_arg("`times` must be a single whole number >= 1 (got %s).", deparse_short(times))
+  if (times > 1e6)
+    stop_arg("`times` = %s repetitions of every run would not finish; use at most 1,000,000 (a few dozen give a stable median).",
+             format(times, big.mark = ",", scientific = FALSE))
+  as.integer(times)
 }
 
 check_tol <- function(tol) {
@@ -90,4 +110,59 @@ check_flag <- function(value, arg) {
 deparse_short <- function(v) {
   s <- paste(deparse(v, width.cutoff = 40L), collapse = " ")
   if (nchar(s) > 40L) paste0(substr(s, 1L, 37L), "...") else s
+}
+
+# stats::kmeans's algorithm names: "Lloyd" and "Forgy" (the same batch iteration) run Lloyd;
+# Hartigan-Wong and MacQueen move one point at a time, which no routine here does.
+stats_algorithm <- function(algorithm) {
+  if (!is.character(algorithm) || length(algorithm) != 1L || is.na(algorithm)) return(algorithm)
+  hit <- pmatch(algorithm, c("Hartigan-Wong", "Lloyd", "Forgy", "MacQueen"))
+  if (is.na(hit)) return(algorithm)
+  if (hit %in% 2:3) return("lloyd")
+  stop_arg("`algorithm` = \"%s\" is not available: quarvel's exact algorithms all follow Lloyd's batch iteration. Use algorithm = \"Lloyd\" (or leave it out for \"auto\"), or stats::kmeans() for %s's algorithm.",
+           algorithm, c("Hartigan-Wong", "", "", "MacQueen")[hit])
+}
+
+# `trace` as stats::kmeans takes it: FALSE, TRUE or a whole number; positive reports every
+# iteration.
+check_trace <- function(trace) {
+  if (!(is.logical(trace) || is.numeric(trace)) || length(trace) != 1L || is.na(trace))
+    stop_arg("`trace` must be TRUE, FALSE or a single number (positive: report every iteration).")
+  trace > 0
+}
+
+# `centers` (a number of clusters or, as stats::kmeans takes it, a table of starting centres;
+# a vector: one per value) or its alias `k`, and `init`: list(centers = the number of
+# clusters or NULL, init, k_arg, init_arg) with a table moved to `init`.
+centers_or_k <- function(centers, k, init, init_given) {
+  if (!is.null(centers) && !is.null(k))
+    stop_arg("give the number of clusters as `centers` or as `k`, not both.")
+  k_arg <- if (is.null(k)) "centers" else "k"
+  if (!is.null(k)) centers <- k
+  init_arg <- "init"
+  if (k_arg == "centers" && !is.null(centers) &&
+      (!is.null(dim(centers)) || (is.numeric(centers) && length(centers) > 1L))) {
+    if (init_given)
+      stop_arg("`%s` is a matrix of starting centres, so `init` must be left out.", k_arg)
+    init <- if (is.data.frame(centers)) centers else as.matrix(centers)
+    init_arg <- k_arg
+    centers <- NULL
+  }
+  list(centers = centers, init = init, k_arg = k_arg, init_arg = init_arg)
+}
+
+# One algorithm name (a unique prefix will do), checked against the engine's list. With
+# `auto = TRUE`, "auto" is accepted and returned as is: the routine is chosen once n, d and k
+# are known.
+resolve_algorithm <- function(algorithm, arg = "algorithm", auto = FALSE) {
+  known <- engine_algorithms()
+  names <- paste0("\"", c(if (auto) "auto", known), "\"", collapse = ", ")
+  if (!is.character(algorithm) || length(algorithm) != 1L || is.na(algorithm))
+    stop_arg("`%s` must be one algorithm name: one of %s.", arg, names)
+  # Exactly "auto": a prefix such as "a" still means annulus.
+  if (auto && identical(tolower(algorithm), "auto")) return("auto")
+  hit <- pmatch(tolower(algorithm), known)
+  if (is.na(hit))
+    stop_arg("`%s` = \"%s\" is not a known algorithm; use one of %s.", arg, algorithm, names)
+  known[hit]
 }

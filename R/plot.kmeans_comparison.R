@@ -5,7 +5,7 @@
 #' labelled with its percentage of Lloyd's and its number of iterations, and
 #' the elapsed time. Lloyd's bar, the reference, is grey; a run that did not
 #' reach Lloyd's partition is drawn in red, and a run that stopped at
-#' \code{max_iter} without converging has its iterations marked with an
+#' \code{iter.max} without converging has its iterations marked with an
 #' asterisk. On a wide device the charts stand side by side, otherwise one
 #' above the other.
 #'
@@ -42,8 +42,8 @@ plot.kmeans_comparison <- function(x, y, log = FALSE, main = comparison_title(x)
   late <- !x$converged
   apart <- !x$same_as_lloyd
   notes <- c(if (any(apart)) "red: partition differs from Lloyd's",
-             if (any(late)) paste0("*: not converged within max_iter",
-                                   if (!is.null(attr(x, "max_iter"))) paste(" =", attr(x, "max_iter"))))
+             if (any(late)) paste0("*: not converged within iter.max",
+                                   if (!is.null(attr(x, "iter.max"))) paste(" =", attr(x, "iter.max"))))
   # Side by side where the device is wide enough for two readable panels.
   din <- graphics::par("din")
   wide <- din[1L] >= 1.5 * din[2L]
@@ -104,7 +104,7 @@ comparison_bars <- function(values, names, fill, log, title, xlab, labels, ...) 
 }
 
 # The label of a distance bar: its share of Lloyd's and its iterations, with an asterisk
-# when the run stopped at max_iter.
+# when the run stopped at iter.max.
 comparison_distance_labels <- function(x) {
   share <- sub("\\.$", "", trimws(formatC(100 * x$fraction_of_lloyd, digits = 3L, format = "fg",
                                           flag = "#")))

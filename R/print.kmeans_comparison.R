@@ -26,8 +26,8 @@ print.kmeans_comparison <- function(x, ...) {
   if (!is.null(a[["n"]]))
     cat(sprintf("Exact k-means on %s points in %d dimension%s, k = %d\n", format_count(a$n), a$d,
                 if (a$d == 1L) "" else "s", a$k),
-        sprintf("Same starting centroids for all (%s), tol = %s, max_iter = %d%s\n\n", a$init,
-                format(a$tol), a$max_iter,
+        sprintf("Same starting centroids for all (%s), tol = %s, iter.max = %d%s\n\n", a$init,
+                format(a$tol), a$iter.max,
                 if (isTRUE(a$times > 1L)) sprintf(", median time of %d runs", a$times) else ""),
         sep = "")
   tab <- data.frame(
@@ -43,7 +43,7 @@ print.kmeans_comparison <- function(x, ...) {
   print(tab, row.names = FALSE, right = TRUE)
   late <- x$algorithm[!x$converged]
   if (length(late))
-    cat(sprintf("\nNot converged within max_iter: %s.\n", paste(late, collapse = ", ")))
+    cat(sprintf("\nNot converged within iter.max: %s.\n", paste(late, collapse = ", ")))
   apart <- x$algorithm[!x$same_as_lloyd]
   if (length(apart))
     cat(sprintf("\nPartition differs from Lloyd's: %s.\n", paste(apart, collapse = ", ")))

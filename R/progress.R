@@ -8,35 +8,34 @@
 # else interactive().
 default_progress <- function() getOption("quarvel.progress", interactive())
 
-# run(observer) with a progress bar kept up to date by `observer`, and with trace a line per
-# iteration on the console (observer NULL when neither is wanted). The bar lives in this
-# function's frame, so cli removes it however the run ends (done, error or interrupt).
-run_with_progress <- function(show, label, max_iter, run, trace = FALSE) {
+# run(observer) with a progress bar counting `total` steps of a piece of native work (the
+# iterations of a run, the centres of k-means++ seeding) kept up to date by `observer`, and
+# with trace a line per iteration on the console; observer is NULL when neither is wanted.
+# The native observer (src/binding/r_observer.h) calls it with (done, shift, distances);
+# seeding gives no shift or distances, and its bar shows none. The bar lives in this
+# function's frame, so cli removes it however the work ends (done, error or interrupt).
+with_progress <- function(show, label, total, run, unit = "iteration", trace = FALSE) {
   if (!show && !trace) return(run(NULL))
-  if (!show) {
-    return(run(function(iteration, shift_now, distances_now) {
-      trace_line(label, iteration, shift_now, distances_now)
-      TRUE
-    }))
-  }
   frame <- environment()
   shift <- NA_real_
   distances <- 0
-  bar <- cli::cli_progress_bar(
-    total = max_iter, clear = TRUE, auto_terminate = FALSE, .envir = frame,
-    format = paste0(label, " | iteration {cli::pb_current}/{cli::pb_total}",
-                    " | shift {format(shift, digits = 3)}",
-                    " | {format_count(distances)} distances",
+  bar <- if (show) cli::cli_progress_bar(
+    total = total, clear = TRUE, auto_terminate = FALSE, .envir = frame,
+    format = paste0(label, " | ", unit, " {cli::pb_current}/{cli::pb_total}",
+                    if (unit == "iteration")
+                      " | shift {format(shift, digits = 3)} | {format_count(distances)} distances",
                     " | {cli::pb_elapsed}"))
-  observer <- function(iteration, shift_now, distances_now) {
-    if (trace) trace_line(label, iteration, shift_now, distances_now)
-    shift <<- shift_now
-    distances <<- distances_now
-    cli::cli_progress_update(set = iteration, id = bar, .envir = frame)
+  observer <- function(done, shift_now, distances_now) {
+    if (trace) trace_line(label, done, shift_now, distances_now)
+    if (show) {
+      shift <<- shift_now
+      distances <<- distances_now
+      cli::cli_progress_update(set = done, id = bar, .envir = frame)
+    }
     TRUE
   }
   result <- run(observer)
-  cli::cli_progress_done(id = bar, .envir = frame)
+  if (show) cli::cli_progress_done(id = bar, .envir = frame)
   result
 }
 
@@ -52,21 +51,4 @@ trace_line <- function(label, iteration, shift, distances) {
 progress_label <- function(algorithm, start = 1L, starts = 1L) {
   if (starts > 1L) sprintf("%s k-means, start %d/%d", algorithm, start, starts)
   else sprintf("%s k-means", algorithm)
-}
-
-# run(observer) for k-means++ seeding, with a bar counting the centres chosen kept up to date
-# by `observer` (NULL when show is FALSE); the core calls it a few times a second at most.
-seed_with_progress <- function(show, k, run) {
-  if (!show) return(run(NULL))
-  frame <- environment()
-  bar <- cli::cli_progress_bar(
-    total = k, clear = TRUE, auto_terminate = FALSE, .envir = frame,
-    format = "k-means++ seeding | centre {cli::pb_current}/{cli::pb_total} | {cli::pb_elapsed}")
-  observer <- function(chosen) {
-    cli::cli_progress_update(set = chosen, id = bar, .envir = frame)
-    TRUE
-  }
-  result <- run(observer)
-  cli::cli_progress_done(id = bar, .envir = frame)
-  result
 }

@@ -89,8 +89,6 @@
 #' k <= 3) and Ball (about 1.3 times faster at 8 <= d < 32, k >= 400 with
 #' \code{certified = FALSE}, both timed on one thread) were left out of
 #' the fitted rules and are there to be named.
-#' A build without the routine picked falls back to Annulus, Exponion,
-#' Hamerly, then Lloyd.
 #'
 #' @section Starting centroids:
 #' \code{"kmeans++"} (the default) is the D-squared seeding of Arthur and
@@ -303,49 +301,24 @@
 qkmeans <- function(x, centers, iter.max = 100L, nstart = 1L, algorithm = "auto",
                     trace = FALSE, init = "kmeans++", tol = 0, max_iter, verbose = FALSE, k,
                     threads = NULL, certified = TRUE, progress = default_progress()) {
-  if (inherits(x, "kmeans_shards")) {
-    call <- match.call()
-    call[[1L]] <- qkmeans_shards
-    return(eval(call, parent.frame()))
-  }
-  algorithm <- resolve_algorithm(stats_algorithm(algorithm), auto = TRUE)
-  x <- as_point_matrix(x)
-  tol <- check_tol(tol)
-  if (!missing(max_iter) && !missing(iter.max))
-    stop_arg("give the iteration limit as `iter.max` or as `max_iter`, not both.")
-  max_iter <- if (missing(max_iter)) check_max_iter(iter.max, "iter.max") else check_max_iter(max_iter)
+  requested <- resolve_algorithm(stats_algorithm(algorithm), auto = TRUE)
+  iter.max <- iteration_limit(iter.max, max_iter, missing(iter.max), missing(max_iter))
   verbose <- check_flag(verbose, "verbose")
   trace <- check_trace(trace)
-  threads <- resolve_threads(threads)
-  certified <- check_flag(certified, "certified")
   nstart <- check_nstart(nstart)
-  progress <- check_flag(progress, "progress")
-  start <- centers_or_k(if (missing(centers)) NULL else centers, if (missing(k)) NULL else k,
-                        init, !missing(init))
-  centers <- start$centers
-  init <- start$init
-  k_arg <- start$k_arg
-  init_arg <- start$init_arg
-  points <- prepare_points(x, threads)
-  plan <- seed_plan(x, centers, init, arg = init_arg, k_arg = k_arg, points = points)
-  if (nstart > 1L && plan$fixed)
+  door <- door_prepare(x, if (!missing(centers)) centers, if (!missing(k)) k, init,
+                       !missing(init), iter.max, tol, threads, certified, progress)
+  x <- door$x
+  if (nstart > 1L && door$plan$fixed)
     stop_arg("`nstart` = %d asks for several random starts, but the starting centres are fixed; use init = \"kmeans++\" or \"random\", or nstart = 1.",
              nstart)
-
-  requested <- algorithm
-  if (requested == "auto")
-    algorithm <- auto_algorithm(nrow(x), ncol(x), plan$k)
+  algorithm <- if (requested == "auto") auto_algorithm(nrow(x), ncol(x), door$k) else requested
 
   fit <- NULL
   for (s in seq_len(nstart)) {
-    seeds <- plan$draw(threads, progress)
-    run <- run_with_progress(progress, progress_label(algorithm, s, nstart), max_iter,
-                             function(observer)
-                               run_algorithm(algorithm, points, seeds, tol, max_iter,
-                                             threads = threads, certified = certified,
-                                             observer = observer),
-                             trace = trace)
-    candidate <- new_qkmeans(x, run, algorithm, tol, threads)
+    seeds <- door$plan$draw(door$threads, door$progress)
+    run <- door_run(door, algorithm, seeds, progress_label(algorithm, s, nstart), trace = trace)
+    candidate <- new_qkmeans(x, run, algorithm, door$tol, door$threads)
     if (is.null(fit) || candidate$tot.withinss < fit$tot.withinss) {
       fit <- candidate
       emptied <- run$emptied
@@ -356,7 +329,7 @@ qkmeans <- function(x, centers, iter.max = 100L, nstart = 1L, algorithm = "auto"
     cat(sprintf("Convergence at iteration: %d\n", fit$iter))
   if (!fit$converged)
     warning(sprintf("%s k-means did not converge in %d iteration%s; raise `iter.max` or `tol`.",
-                    algorithm, max_iter, if (max_iter == 1L) "" else "s"), call. = FALSE)
+                    algorithm, iter.max, if (iter.max == 1L) "" else "s"), call. = FALSE)
   empty <- which(fit$size == 0L)
   if (length(empty))
     warning(sprintf("cluster%s %s ended with no points; try other starting centroids.",
@@ -380,6 +353,7 @@ qkmeans <- function(x, centers, iter.max = 100L, nstart = 1L, algorithm = "auto"
 # squares are computed in double from them; the run's single-precision centroids stay as
 # attribute float_centers. `tol` is kept as an attribute.
 new_qkmeans <- function(x, run, algorithm, tol = 0, threads = 1L) {
+  if (inherits(x, "kmeans_shards")) return(new_qkmeans_shards(x$state, run, algorithm, tol))
   k <- nrow(run$centroids)
   labels <- list(as.character(seq_len(k)), colnames(x))
   float_centers <- run$centroids
@@ -407,43 +381,4 @@ new_qkmeans <- function(x, run, algorithm, tol = 0, threads = 1L) {
     algorithm = algorithm,
     converged = run$converged
   ), class = c("qkmeans", "kmeans"), tol = tol, float_centers = float_centers)
-}
-
-# stats::kmeans's algorithm names: "Lloyd" and "Forgy" (the same batch iteration) run Lloyd;
-# Hartigan-Wong and MacQueen move one point at a time, which no routine here does.
-stats_algorithm <- function(algorithm) {
-  if (!is.character(algorithm) || length(algorithm) != 1L || is.na(algorithm)) return(algorithm)
-  hit <- pmatch(algorithm, c("Hartigan-Wong", "Lloyd", "Forgy", "MacQueen"))
-  if (is.na(hit)) return(algorithm)
-  if (hit %in% 2:3) return("lloyd")
-  stop_arg("`algorithm` = \"%s\" is not available: quarvel's exact algorithms all follow Lloyd's batch iteration. Use algorithm = \"Lloyd\" (or leave it out for \"auto\"), or stats::kmeans() for %s's algorithm.",
-           algorithm, c("Hartigan-Wong", "", "", "MacQueen")[hit])
-}
-
-# `trace` as stats::kmeans takes it: FALSE, TRUE or a whole number; positive reports every
-# iteration.
-check_trace <- function(trace) {
-  if (!(is.logical(trace) || is.numeric(trace)) || length(trace) != 1L || is.na(trace))
-    stop_arg("`trace` must be TRUE, FALSE or a single number (positive: report every iteration).")
-  trace > 0
-}
-
-# `centers` (a number of clusters or, as stats::kmeans takes it, a table of starting centres;
-# a vector: one per value) or its alias `k`, and `init`: list(centers = the number of
-# clusters or NULL, init, k_arg, init_arg) with a table moved to `init`.
-centers_or_k <- function(centers, k, init, init_given) {
-  if (!is.null(centers) && !is.null(k))
-    stop_arg("give the number of clusters as `centers` or as `k`, not both.")
-  k_arg <- if (is.null(k)) "centers" else "k"
-  if (!is.null(k)) centers <- k
-  init_arg <- "init"
-  if (k_arg == "centers" && !is.null(centers) &&
-      (!is.null(dim(centers)) || (is.numeric(centers) && length(centers) > 1L))) {
-    if (init_given)
-      stop_arg("`%s` is a matrix of starting centres, so `init` must be left out.", k_arg)
-    init <- if (is.data.frame(centers)) centers else as.matrix(centers)
-    init_arg <- k_arg
-    centers <- NULL
-  }
-  list(centers = centers, init = init, k_arg = k_arg, init_arg = init_arg)
 }

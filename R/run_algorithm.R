@@ -8,22 +8,17 @@ prepare_points <- function(x, threads = 1L, condition = TRUE) {
 # One run of an algorithm from a k x d matrix of starting centroids, through the engine's
 # internal entry (no file, no console); x is a double matrix or prepare_points(x). Returns
 # list(centroids, cluster, iterations, distance_calculations, converged, stopped, emptied)
-# with the elapsed seconds of the native call; the centroids are in the units of x.
-# defined = TRUE runs the routine's defined rules on the data only rounded to float (float
-# sums in point order, its own result rule), certified or not, as the tests of the bounds
-# compare them with recorded runs.
-run_algorithm <- function(algorithm, x, seeds, tol, max_iter, threads = 1L, empty = "keep",
-                          observer = NULL, certified = FALSE, defined = FALSE,
-                          published = NULL) {
-  if (defined && is.matrix(x)) x <- prepare_points(x, threads, condition = FALSE)
-  # The door's certified runs follow the published bound rules unless told otherwise.
-  if (is.null(published)) published <- certified && !defined
+# with the elapsed seconds of the native call; the centroids are in the units of x. A
+# certified run follows the published bound rules; `observer` is NULL or
+# function(iteration, shift, distances), called between iterations.
+run_algorithm <- function(algorithm, x, seeds, tol, iter.max, threads = 1L, observer = NULL,
+                          certified = FALSE) {
+  if (!is.double(seeds)) storage.mode(seeds) <- "double"
   # Only the native call is timed; Sys.time() resolves microseconds where proc.time() does not.
   start <- Sys.time()
-  if (!is.double(seeds)) storage.mode(seeds) <- "double"
-  fit <- .Call(quarvel_run, x, seeds, algorithm, tol, max_iter,
-               list(threads = threads, empty = empty, observer = observer,
-                    certified = certified, door = !defined, published = published))
+  fit <- .Call(quarvel_run, x, seeds, algorithm, tol, iter.max,
+               list(threads = threads, empty = "keep", observer = observer,
+                    certified = certified, door = TRUE, published = certified))
   fit$elapsed <- as.double(Sys.time()) - as.double(start)
   fit
 }

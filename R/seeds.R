@@ -49,12 +49,6 @@ fixed_plan <- function(k, seeds, source, points = NULL) {
   list(k = k, fixed = TRUE, draw = function(...) seeds)
 }
 
-# Settles k and one k x d seed matrix from `init` (one draw for "kmeans++" and "random").
-resolve_seeds <- function(x, k, init, arg = "init", k_arg = "k", points = NULL, threads = 0L) {
-  plan <- seed_plan(x, k, init, arg = arg, k_arg = k_arg, points = points)
-  list(k = plan$k, seeds = plan$draw(threads))
-}
-
 # Which rows repeat an earlier row once rounded to single precision, as the runs of `points`
 # see them (centred and scaled first), or plainly rounded without it. Floats need at most
 # nine significant digits, so the fifteen of duplicated()'s row keys tell them apart.
@@ -83,8 +77,8 @@ random_rows <- function(x, k, k_arg = "k", points = NULL) {
 # x may be prepare_points(x): the distances are then those the runs see.
 kmeans_pp_rows <- function(x, k, k_arg = "k", threads = 0L, progress = FALSE) {
   if (is.matrix(x) && !is.double(x)) storage.mode(x) <- "double"
-  rows <- seed_with_progress(progress, k, function(observer)
-    .Call("quarvel_kmeans_pp", x, as.integer(k), as.integer(threads), observer, PACKAGE = "quarvel"))
+  rows <- with_progress(progress, "k-means++ seeding", k, unit = "centre", function(observer)
+    .Call(quarvel_kmeans_pp, x, as.integer(k), as.integer(threads), observer))
   if (length(rows) < k) stop_too_few_distinct(k, length(rows), k_arg)
   rows
 }

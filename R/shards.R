@@ -134,18 +134,25 @@ dim.kmeans_shards <- function(x) c(x$state$n, x$state$d)
 
 #' The clusters of one shard's rows
 #'
-#' The \code{cluster} of a fit made with \code{kmeans_shards(gather = FALSE)},
-#' fetched for one shard from its worker.
+#' The \code{cluster} of a fit made on \code{kmeans_shards(gather = FALSE)},
+#' whose labels stay on the workers: those of one shard, fetched from its
+#' worker.
+#' @param fit A fit of \code{qkmeans()} on \code{shards}.
 #' @param shards The \code{kmeans_shards} object the fit was made on.
 #' @param shard The shard's number.
 #' @return An integer vector, one cluster per row of the shard.
 #' @export
-shard_clusters <- function(shards, shard) {
+shard_clusters <- function(fit, shards, shard) {
   if (!inherits(shards, "kmeans_shards")) stop_arg("`shards` must be a kmeans_shards object.")
+  mark <- attr(fit, "shard_labels")
+  if (is.null(mark))
+    stop_arg("`fit` keeps no labels on the workers: it was not made on kmeans_shards(gather = FALSE).")
   obj <- shards$state
   if (!is_whole_number(shard) || shard < 1 || shard > obj$count)
     stop_arg("`shard` must be a shard number between 1 and %d.", obj$count)
-  shard_round(obj, "labels", shards = as.integer(shard))[[1L]]
+  labels <- shard_round(obj, "labels", args = list(name = mark), shards = as.integer(shard))[[1L]]
+  if (is.null(labels)) stop_arg("`fit` was not made on these shards.")
+  labels
 }
 
 shard_serial <- local({
@@ -193,7 +200,8 @@ shard_release <- function(id) assign("ids", c(get0("ids", shard_pending, inherit
 # argument per shard: one for every shard, or named by the shards' numbers. A shard's error is raised here, naming
 # its worker and shard; so is a worker that has died. Interrupts wait until every answer
 # is in, so that no answer is left unread on a connection.
-shard_round <- function(obj, op, args = list(), shards = seq_len(obj$count), per = NULL) {
+shard_round <- function(obj, op, args = list(), shards = seq_len(obj$count), per = NULL,
+                        threads = obj$threads) {
   workers <- obj$worker[shards]
   nodes <- unique(workers)
   drop <- get0("ids", shard_pending, inherits = FALSE)
@@ -202,7 +210,7 @@ shard_round <- function(obj, op, args = list(), shards = seq_len(obj$count), per
     mine <- shards[workers == w]
     list(op = op, id = obj$id, shards = mine, args = args, drop = drop,
          per = if (is.null(names(per))) per[mine] else per[as.character(mine)],
-         threads = obj$threads)
+         threads = threads)
   })
   answers <- tryCatch(suspendInterrupts(parallel::clusterApply(obj$cl[nodes], tasks, shard_call)),
                       error = function(e) e)
@@ -285,12 +293,8 @@ shard_op <- function(op, held, key, s, args, per, threads) {
       started$report
     },
     `next` = .Call(quarvel_shard_next, shard$run, args$centroids, args$shift, args$iteration),
-    keep = {
-      shard$kept <- .Call(quarvel_shard_labels, shard$run)
-      held[[key]] <- shard
-      NULL
-    },
-    labels = shard$kept,
+    run_labels = .Call(quarvel_shard_labels, shard$run),
+    labels = shard$saved[[args$name]],
     keep_as = {
       shard$saved[[args$name]] <- .Call(quarvel_shard_labels, shard$run)
       held[[key]] <- shard
@@ -456,14 +460,17 @@ shards_seed_plan <- function(obj, k, init, arg = "init", k_arg = "k") {
   fixed_plan(k, unname(init), sprintf("`%s`", arg), frame)
 }
 
-# One run on the shards, as run_algorithm() returns it (cluster NULL: the labels stay on
-# the workers until shards_keep()).
-shards_run <- function(obj, algorithm, seeds, tol, max_iter, certified = TRUE, observer = NULL) {
+# One run on the shards, as run_algorithm() returns it, with the labels left on the workers
+# (cluster NULL). `threads` applies on every worker (NULL: the shards' own setting).
+shards_run <- function(obj, algorithm, seeds, tol, max_iter, threads = NULL, certified = TRUE,
+                       observer = NULL) {
+  if (algorithm %in% c("tolva", "ball")) stop_unsharded(algorithm)
   started <- Sys.time()
   if (!is.double(seeds)) storage.mode(seeds) <- "double"
+  threads <- threads %||% obj$threads
   args <- list(layout = obj$layout, algorithm = algorithm, seeds = unname(seeds), tol = tol,
                max_iter = max_iter, certified = certified)
-  reports <- shard_round(obj, "start", args = args)
+  reports <- shard_round(obj, "start", args = args, threads = threads)
   merge <- .Call(quarvel_shard_merge, shard_frame(obj), obj$layout, algorithm, unname(seeds), tol,
                  max_iter, list(threads = 1L, certified = certified, empty = "keep"), reports)
   stopped <- FALSE
@@ -471,7 +478,7 @@ shards_run <- function(obj, algorithm, seeds, tol, max_iter, certified = TRUE, o
     step <- .Call(quarvel_shard_update, merge, reports)
     if (!step$going) break
     reports <- shard_round(obj, "next", args = list(centroids = step$centroids, shift = step$shift,
-                                                     iteration = step$iteration))
+                                                     iteration = step$iteration), threads = threads)
     distances <- .Call(quarvel_shard_advance, merge, reports)
     if (step$iteration < max_iter && !is.null(observer) &&
         identical(observer(step$iteration, step$rms, distances), FALSE)) {
@@ -485,9 +492,11 @@ shards_run <- function(obj, algorithm, seeds, tol, max_iter, certified = TRUE, o
   run
 }
 
+`%||%` <- function(a, b) if (is.null(a)) b else a
+
 # The fit of a run on the shards, as new_qkmeans() makes it on the stacked table: the
 # centres, sizes and sums of squares continued over the shards in row order.
-new_qkmeans_shards <- function(obj, run, algorithm, tol) {
+new_qkmeans_shards <- function(obj, run, algorithm, tol, gather = obj$gather, mark = NULL) {
   k <- nrow(run$centroids)
   d <- obj$d
   wide <- capabilities("long.double")
@@ -503,8 +512,14 @@ new_qkmeans_shards <- function(obj, run, algorithm, tol) {
   within <- shard_chain(obj, "within", NULL, args = list(centres = unname(centers), wide = wide))
   withinss <- .Call(quarvel_shard_finish, within, obj$n, wide, "sum")
   totss <- shards_totss(obj, wide)
+  # The labels are gathered, or kept on the workers under the fit's mark (shard_clusters()).
+  cluster <- if (gather) unlist(shard_round(obj, "run_labels")) else {
+    if (is.null(mark)) mark <- sprintf("fit-%d", shard_serial())
+    shard_round(obj, "keep_as", args = list(name = mark))
+    NULL
+  }
   structure(list(
-    cluster = NULL,  # gathered by the caller once the best start is known
+    cluster = cluster,
     centers = centers,
     totss = totss,
     withinss = withinss,
@@ -516,7 +531,8 @@ new_qkmeans_shards <- function(obj, run, algorithm, tol) {
     distance_calculations = run$distance_calculations,
     algorithm = algorithm,
     converged = run$converged
-  ), class = c("qkmeans", "kmeans"), tol = tol, float_centers = float_centers)
+  ), class = c("qkmeans", "kmeans"), tol = tol, float_centers = float_centers,
+  shard_labels = if (!gather) mark)
 }
 
 # sum(scale(x, scale = FALSE)^2) of the stacked table: the column means, then one sum over
@@ -530,66 +546,6 @@ shards_totss <- function(obj, wide) {
     total <- shard_chain(obj, "total", total, args = list(t = t, mean = means[t], wide = wide))
   obj$totss <- .Call(quarvel_shard_finish, total, obj$n, wide, "sum")
   obj$totss
-}
-
-# qkmeans() on shards: the same arguments and checks, the same starts and the same result
-# as on the stacked rows.
-qkmeans_shards <- function(x, centers, iter.max = 100L, nstart = 1L, algorithm = "auto",
-                           trace = FALSE, init = "kmeans++", tol = 0, max_iter, verbose = FALSE, k,
-                           threads = NULL, certified = TRUE, progress = default_progress()) {
-  obj <- x$state
-  algorithm <- resolve_algorithm(stats_algorithm(algorithm), auto = TRUE)
-  if (algorithm %in% c("tolva", "ball")) stop_unsharded(algorithm)
-  tol <- check_tol(tol)
-  if (!missing(max_iter) && !missing(iter.max))
-    stop_arg("give the iteration limit as `iter.max` or as `max_iter`, not both.")
-  max_iter <- if (missing(max_iter)) check_max_iter(iter.max, "iter.max") else check_max_iter(max_iter)
-  verbose <- check_flag(verbose, "verbose")
-  trace <- check_trace(trace)
-  if (!is.null(threads)) {
-    check_threads(threads, "`threads`")
-    old <- obj$threads
-    obj$threads <- threads
-    on.exit(obj$threads <- old, add = TRUE)
-  }
-  certified <- check_flag(certified, "certified")
-  nstart <- check_nstart(nstart)
-  progress <- check_flag(progress, "progress")
-  start <- centers_or_k(if (missing(centers)) NULL else centers, if (missing(k)) NULL else k,
-                        init, !missing(init))
-  plan <- shards_seed_plan(obj, start$centers, start$init, arg = start$init_arg, k_arg = start$k_arg)
-  if (nstart > 1L && plan$fixed)
-    stop_arg("`nstart` = %d asks for several random starts, but the starting centres are fixed; use init = \"kmeans++\" or \"random\", or nstart = 1.",
-             nstart)
-  requested <- algorithm
-  if (requested == "auto") algorithm <- auto_algorithm(obj$n, obj$d, plan$k)
-  fit <- NULL
-  for (s in seq_len(nstart)) {
-    seeds <- plan$draw()
-    run <- run_with_progress(progress, progress_label(algorithm, s, nstart), max_iter,
-                             function(observer)
-                               shards_run(obj, algorithm, seeds, tol, max_iter,
-                                          certified = certified, observer = observer),
-                             trace = trace)
-    candidate <- new_qkmeans_shards(obj, run, algorithm, tol)
-    if (is.null(fit) || candidate$tot.withinss < fit$tot.withinss) {
-      fit <- candidate
-      emptied <- run$emptied
-      shard_round(obj, "keep")
-    }
-  }
-  if (obj$gather) fit$cluster <- unlist(shard_round(obj, "labels"))
-  if (requested == "auto") attr(fit, "algorithm_requested") <- "auto"
-  if (verbose && fit$converged) cat(sprintf("Convergence at iteration: %d\n", fit$iter))
-  if (!fit$converged)
-    warning(sprintf("%s k-means did not converge in %d iteration%s; raise `iter.max` or `tol`.",
-                    algorithm, max_iter, if (max_iter == 1L) "" else "s"), call. = FALSE)
-  empty <- which(fit$size == 0L)
-  if (length(empty))
-    warning(sprintf("cluster%s %s ended with no points; try other starting centroids.",
-                    if (length(empty) > 1L) "s" else "", paste(empty, collapse = ", ")),
-            call. = FALSE)
-  fit
 }
 
 # predict() of a fit for the rows of shards: each worker searches the nearest centre of its
@@ -615,49 +571,32 @@ stop_unsharded <- function(algorithm)
 # cluster, the algorithm's cluster) its rows hold, and two partitions are the same when the
 # pairs pair the clusters one to one.
 compare_kmeans_shards <- function(x, centers, algorithms = shard_algorithms(), init = "kmeans++",
-                                  tol = 0, max_iter = 1000L, times = 1L, threads = NULL,
-                                  certified = TRUE, progress = default_progress(), k) {
-  obj <- x$state
+                                  tol = 0, iter.max = 1000L, times = 1L, threads = NULL,
+                                  certified = TRUE, progress = default_progress(), k, max_iter) {
   if (!is.character(algorithms) || length(algorithms) == 0L || anyNA(algorithms))
     stop_arg("`algorithms` must be a character vector of algorithm names, e.g. c(\"lloyd\", \"hamerly\"); see kmeans_algorithms().")
   algorithms <- vapply(algorithms, resolve_algorithm, character(1), arg = "algorithms",
                        USE.NAMES = FALSE)
   for (a in intersect(algorithms, c("tolva", "ball"))) stop_unsharded(a)
   algorithms <- unique(c("lloyd", algorithms))
-  tol <- check_tol(tol)
-  max_iter <- check_max_iter(max_iter)
-  certified <- check_flag(certified, "certified")
-  progress <- check_flag(progress, "progress")
-  if (!is_whole_number(times) || times < 1)
-    stop_arg("`times` must be a single whole number >= 1 (got %s).", deparse_short(times))
-  if (!is.null(threads)) {
-    check_threads(threads, "`threads`")
-    old <- obj$threads
-    obj$threads <- threads
-    on.exit(obj$threads <- old, add = TRUE)
-  }
-  start <- centers_or_k(if (missing(centers)) NULL else centers, if (missing(k)) NULL else k,
-                        init, !missing(init))
-  init_label <- if (!is.character(start$init)) "given matrix" else
-    if (start$init %in% c("kmeans++", "random", "sequential")) start$init else
-      paste0("file \"", start$init, "\"")
-  plan <- shards_seed_plan(obj, start$centers, start$init, arg = start$init_arg, k_arg = start$k_arg)
-  seeds <- plan$draw()
+  iter.max <- iteration_limit(iter.max, max_iter, missing(iter.max), missing(max_iter))
+  times <- check_times(times)
+  door <- door_prepare(x, if (!missing(centers)) centers, if (!missing(k)) k, init,
+                       !missing(init), iter.max, tol, threads, certified, progress)
+  obj <- door$shards
+  seeds <- door$plan$draw()
   order <- timing_order(length(algorithms), times)
   runs <- vector("list", length(algorithms))
   withinss <- numeric(length(algorithms))
   elapsed <- matrix(NA_real_, length(algorithms), times)
   for (r in seq_len(times)) {
     for (i in order[, r]) {
-      run <- run_with_progress(progress, progress_label(algorithms[i]), max_iter,
-                               function(observer)
-                                 shards_run(obj, algorithms[i], seeds, tol, max_iter,
-                                            certified = certified, observer = observer))
+      run <- door_run(door, algorithms[i], seeds)
       elapsed[i, r] <- run$elapsed
       if (is.null(runs[[i]])) {
         runs[[i]] <- run
-        withinss[i] <- new_qkmeans_shards(obj, run, algorithms[i], tol)$tot.withinss
-        shard_round(obj, "keep_as", args = list(name = algorithms[i]))
+        withinss[i] <- new_qkmeans_shards(obj, run, algorithms[i], door$tol, gather = FALSE,
+                                          mark = algorithms[i])$tot.withinss
       }
     }
   }
@@ -679,12 +618,12 @@ compare_kmeans_shards <- function(x, centers, algorithms = shard_algorithms(), i
   )
   late <- result$algorithm[!result$converged]
   if (length(late))
-    warning(sprintf("%s did not converge within max_iter = %d iterations; their counts are not comparable. Raise `max_iter`.",
-                    paste(late, collapse = ", "), max_iter), call. = FALSE)
+    warning(sprintf("%s did not converge within iter.max = %d iterations; their counts are not comparable. Raise `iter.max`.",
+                    paste(late, collapse = ", "), iter.max), call. = FALSE)
   centre <- vapply(seq_along(runs), function(i)
-    centre_distances(algorithms[i], plan$k, runs[[i]]$iterations, runs[[i]]$converged), numeric(1))
+    centre_distances(algorithms[i], door$k, runs[[i]]$iterations, runs[[i]]$converged), numeric(1))
   structure(result, class = c("kmeans_comparison", "data.frame"), n = obj$n, d = obj$d,
-            k = plan$k, init = init_label, tol = tol, max_iter = max_iter,
-            times = as.integer(times), centre_distances = stats::setNames(centre, algorithms),
-            auto = auto_algorithm(obj$n, obj$d, plan$k))
+            k = door$k, init = door$init, tol = door$tol, iter.max = iter.max,
+            times = times, centre_distances = stats::setNames(centre, algorithms),
+            auto = auto_algorithm(obj$n, obj$d, door$k))
 }

@@ -116,7 +116,8 @@ bench_systems <- function(label = "quarvel", peers = TRUE, threads = NULL) {
            note = if (iterations >= bench_max_iter) "not converged")
     }
   }
-  c(systems, sklearn_systems(if (is.null(threads)) 1L else threads, suffix = !is.null(threads)))
+  c(systems, sklearn_systems(if (is.null(threads)) 1L else threads, suffix = !is.null(threads)),
+    if (!is.null(threads)) faiss_systems(threads))
 }
 
 # A quarvel build kept for comparison ("--baseline LIB") is one of ours, not a peer.
@@ -175,30 +176,34 @@ sklearn_available <- local({
 # does; QUARVEL_BENCH_SKLEARN_DTYPE=float64 gives it the doubles R holds.
 sklearn_dtype <- function() Sys.getenv("QUARVEL_BENCH_SKLEARN_DTYPE", "float32")
 
-# One fit in a Python process of its own; the time is the fit's alone (perf_counter around
-# fit(), data loaded and thread pools set up first), and so is the peak memory.
-sklearn_fit <- function(x, centres, algorithm, threads, max_iter = bench_max_iter) {
-  dir <- tempfile("quarvel-sklearn-")
+# A Python peer's run in a process of its own: x and the centres go to it as files of
+# doubles, it prints one JSON object whose time is the fit's alone (data loaded and thread
+# pools set up first). The machine's OpenBLAS settings are not the peer's: it picks its own
+# kernel; `lib` puts a private BLAS ahead of the system's for that process alone.
+python_peer <- function(script, x, centres, args, lib = "") {
+  dir <- tempfile("quarvel-peer-")
   dir.create(dir)
   on.exit(unlink(dir, recursive = TRUE), add = TRUE)
   data <- file.path(dir, "x.bin")
   init <- file.path(dir, "centres.bin")
   writeBin(as.double(t(x)), data, size = 8, endian = "little")
   writeBin(as.double(t(centres)), init, size = 8, endian = "little")
-  lib <- sklearn_openblas()
-  # The machine's OpenBLAS settings are not the peer's: it picks its own kernel. Thread
-  # counts are set inside the script through threadpoolctl, BLAS at one thread.
   env <- c("-u", "OPENBLAS_CORETYPE", "-u", "OPENBLAS_L2_SIZE", "-u", "OMP_THREAD_LIMIT",
            "-u", "OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS=1",
            if (nzchar(lib)) paste0("LD_LIBRARY_PATH=", shQuote(lib)))
-  script <- file.path("bench", "sklearn_peer.py")
-  out <- suppressWarnings(system2("env", c(env, sklearn_python, script, shQuote(data), shQuote(init),
-                                           nrow(x), ncol(x), nrow(centres), algorithm, max_iter,
-                                           threads, sklearn_dtype()),
+  out <- suppressWarnings(system2("env", c(env, sklearn_python, file.path("bench", script), shQuote(data),
+                                           shQuote(init), nrow(x), ncol(x), nrow(centres), args),
                                   stdout = TRUE, stderr = FALSE))
   json <- grep("^\\{", out, value = TRUE)
-  if (!length(json)) stop("sklearn peer failed: ", paste(out, collapse = " "))
-  r <- jsonlite::fromJSON(json[length(json)])
+  if (!length(json)) stop(script, " failed: ", paste(out, collapse = " "))
+  jsonlite::fromJSON(json[length(json)])
+}
+
+# One sklearn fit; thread counts are set inside its script through threadpoolctl, BLAS at one
+# thread.
+sklearn_fit <- function(x, centres, algorithm, threads, max_iter = bench_max_iter) {
+  r <- python_peer("sklearn_peer.py", x, centres, c(algorithm, max_iter, threads, sklearn_dtype()),
+                   sklearn_openblas())
   notes <- c(if (r$n_iter >= max_iter) "not converged",
              if (!is.null(r$threads) && r$threads != threads) sprintf("sklearn ran %d threads", r$threads))
   list(iterations = r$n_iter, distances = NA_real_, note = if (length(notes)) paste(notes, collapse = "; "),
@@ -206,6 +211,42 @@ sklearn_fit <- function(x, centres, algorithm, threads, max_iter = bench_max_ite
        threads_used = if (is.null(r$threads)) NA_integer_ else r$threads,
        blas = r$blas, blas_kernel = if (is.null(r$blas_kernel)) NA_character_ else r$blas_kernel,
        sklearn = r$sklearn, dtype = r$dtype)
+}
+
+# faiss (Debian's python3-faiss, bench/install_sklearn.sh) with Debian's OpenMP OpenBLAS
+# unpacked beside the sklearn peer's. It runs a fixed number of iterations (no convergence
+# test), so it is given the iteration count of the run it is set against.
+faiss_openblas <- function() {
+  dir <- Sys.getenv("BENCH_OPENBLAS", file.path(".rlib-bench", "openblas"))
+  lib <- file.path(dir, "usr", "lib", "x86_64-linux-gnu", "openblas-openmp")
+  if (file.exists(file.path(lib, "libblas.so.3"))) normalizePath(lib) else ""
+}
+faiss_available <- local({
+  known <- NULL
+  function() {
+    if (is.null(known))
+      known <<- file.exists(sklearn_python) && requireNamespace("jsonlite", quietly = TRUE) &&
+        suppressWarnings(system2(sklearn_python, c("-c", shQuote("import faiss")),
+                                 stdout = FALSE, stderr = FALSE)) == 0
+    known
+  }
+})
+faiss_fit <- function(x, centres, threads, iterations) {
+  r <- python_peer("faiss_peer.py", x, centres, c(iterations, threads), faiss_openblas())
+  list(iterations = r$n_iter, distances = NA_real_, note = "fixed iterations",
+       fit_seconds = r$seconds, inertia = r$inertia, threads_used = r$threads, blas = r$blas,
+       blas_kernel = NA_character_, sklearn = paste("faiss", r$faiss), dtype = r$dtype)
+}
+# "faiss 8 threads": run for QUARVEL_BENCH_MAX_ITER iterations (the caller sets it to the
+# iteration count of the run faiss is compared with).
+faiss_systems <- function(threads) {
+  systems <- list()
+  if (!faiss_available()) return(systems)
+  for (t in threads) systems[[paste("faiss", thread_label(t))]] <- local({
+    n_threads <- t
+    function(x, centres, file) faiss_fit(x, centres, n_threads, bench_max_iter)
+  })
+  systems
 }
 
 # "sklearn lloyd" and "sklearn elkan" (one thread) in the single-threaded benchmark; with

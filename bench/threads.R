@@ -58,13 +58,16 @@ routines <- intersect(algorithms, quarvel_routines())
 ours_threaded <- qkmeans_has_threads()
 systems <- c(paste("quarvel", routines),
              if (ours_threaded) as.vector(t(outer(paste("quarvel", routines), thread_label(threads), paste))),
-             if (sklearn_available()) as.vector(t(outer(c("sklearn lloyd", "sklearn elkan"), thread_label(peer_threads), paste))))
+             if (sklearn_available()) as.vector(t(outer(c("sklearn lloyd", "sklearn elkan"), thread_label(peer_threads), paste))),
+             if (faiss_available()) paste("faiss", thread_label(peer_threads)))
 if (nzchar(system_filter)) systems <- grep(system_filter, systems, value = TRUE)
 notes <- c(
   if (!ours_threaded) paste("quarvel's multi-threaded systems are absent: qkmeans() in this build",
                             "takes no `threads` argument; ours run single-threaded only."),
   if (!sklearn_available()) paste("scikit-learn is not available to", sklearn_python,
-                                  "(bench/install_sklearn.sh): its systems are left out."))
+                                  "(bench/install_sklearn.sh): its systems are left out."),
+  if (!faiss_available()) paste("faiss is not available to", sklearn_python,
+                                "(bench/install_sklearn.sh): its systems are left out."))
 for (n in notes) message(n)
 
 first_line <- function(cmd) tryCatch(suppressWarnings(system(cmd, intern = TRUE))[1], error = function(e) NA)
@@ -122,7 +125,7 @@ field <- function(r, name, default = NA) if (is.null(r[[name]])) default else r[
 runs <- list()
 dropped <- character(0)
 caps <- list()         # "case|system" -> the iteration cap of a multi-threaded sklearn run
-one_thread <- list()   # "case|sklearn <alg>" -> converged one-thread iteration count
+one_thread <- list()   # "case|sklearn <alg>" (or "quarvel lloyd") -> converged one-thread iteration count
 message(sprintf("%s mode: %d cases x %d systems x %d repetitions, timeout %g s", mode, length(cases),
                 length(systems), reps, timeout))
 for (rep in seq_len(reps)) {
@@ -136,7 +139,16 @@ for (rep in seq_len(reps)) {
       # The machine's 1-minute load before the run: threads wait on one another when the
       # cores are busy with other work, and the table is read in that light.
       load <- as.numeric(strsplit(readLines("/proc/loadavg"), " ")[[1]][1])
+      # faiss has no convergence test: it runs as many iterations as our Lloyd took on one
+      # thread from the same start (the exact-arithmetic Lloyd's count, which every one of our
+      # systems shares), so its time is for the same work.
+      if (startsWith(system, "faiss")) {
+        caps[[key]] <- one_thread[[paste(cs$id, "quarvel lloyd", sep = "|")]]
+        if (is.null(caps[[key]])) next
+      }
       r <- run_one(system, cs, caps[[key]])
+      if (identical(system, "quarvel lloyd 1 thread") && is.null(r$error) && is.null(r$note))
+        one_thread[[paste(cs$id, "quarvel lloyd", sep = "|")]] <- r$iterations
       if (startsWith(system, "sklearn") && is.null(r$error)) {
         if (identical(t, 1L) && is.null(r$note)) one_thread[[paste(cs$id, peer, sep = "|")]] <- r$iterations
         base <- one_thread[[paste(cs$id, peer, sep = "|")]]
@@ -178,7 +190,7 @@ summary <- do.call(rbind, lapply(split(runs, list(runs$case, runs$system), drop 
 case_order <- vapply(cases, `[[`, "", "id")
 summary <- summary[order(match(summary$case, case_order), match(summary$system, systems)), ]
 all_peer <- max(peer_threads)
-summary$vs_sklearn <- summary$speedup <- NA_real_
+summary$vs_sklearn <- summary$vs_faiss <- summary$speedup <- NA_real_
 summary$vs_sklearn_name <- NA_character_
 for (id in case_order) {
   s <- summary$case == id
@@ -190,6 +202,8 @@ for (id in case_order) {
     summary$vs_sklearn[s] <- summary$seconds[s] / summary$seconds[best]
     summary$vs_sklearn_name[s] <- summary$system[best]
   }
+  fast <- s & startsWith(summary$system, "faiss") & summary$threads == all_peer & !is.na(summary$seconds)
+  if (any(fast)) summary$vs_faiss[s] <- summary$seconds[s] / min(summary$seconds[fast])
   # Speed-up: the same system's one-thread time over this one's.
   for (j in which(s & !is.na(system_threads(summary$system)))) {
     one <- s & summary$system == sub("[0-9]+ threads?$", "1 thread", summary$system[j])
@@ -205,10 +219,15 @@ peer_line <- if (nrow(peer_runs)) sprintf("scikit-learn %s on %s data, BLAS %s, 
                                           peer_runs$sklearn[1], peer_runs$dtype[1], peer_runs$blas[1],
                                           paste(unique(stats::na.omit(peer_runs$blas_kernel)), collapse = ", ")) else
   "scikit-learn: not run."
+faiss_runs <- runs[startsWith(runs$system, "faiss") & is.na(runs$error), ]
+faiss_line <- if (nrow(faiss_runs)) sprintf(paste("%s (Debian's python3-faiss, CPU build) on float32 data with Debian's OpenMP OpenBLAS (%s),",
+                                                  "max_points_per_centroid above n so it trains on every point; it runs a fixed number",
+                                                  "of iterations: our Lloyd's one-thread count on the case."),
+                                            faiss_runs$sklearn[1], faiss_runs$blas[1]) else "faiss: not run."
 report <- c(sprintf("# quarvel thread-count benchmark (%s mode)", mode), "",
             sprintf("Machine: %s, nproc %d; %s; quarvel %s; %s.", machine$cpu, nproc, machine$r,
                     machine$quarvel, machine$date),
-            peer_line,
+            peer_line, faiss_line,
             sprintf(paste("%d repetition%s, interleaved; same starting centroids; tol = 0, to convergence, at most",
                           "%d iterations; timeout %g s per run. Median seconds of the clustering call alone",
                           "(sklearn: of fit(), timed in Python, BLAS held at one thread, OpenMP threads set",
@@ -218,21 +237,22 @@ report <- c(sprintf("# quarvel thread-count benchmark (%s mode)", mode), "",
                                                    "on %d cores; above a few, multi-threaded times suffer."),
                                              min(runs$load), max(runs$load), stats::median(runs$load), nproc),
             "", "÷ sklearn: the system's time over the fastest sklearn at all threads (named per case);",
+            "÷ faiss: the system's time over faiss's at all threads (the same iteration count);",
             "speed-up: the same system's one-thread time over its time at T threads.",
             if (length(notes)) c("", paste("Note:", notes)))
 for (id in case_order) {
   s <- summary[summary$case == id, ]
   report <- c(report, "", sprintf("### %s", id), "",
               sprintf("÷ sklearn against %s.", if (any(!is.na(s$vs_sklearn_name))) s$vs_sklearn_name[!is.na(s$vs_sklearn_name)][1] else "— (no sklearn run at all threads)"), "",
-              "| system | threads | sklearn used | median s | iterations | ms / iteration | ÷ sklearn | speed-up | note |",
-              "|---|---:|---:|---:|---:|---:|---:|---:|---|")
+              "| system | threads | peer used | median s | iterations | ms / iteration | ÷ sklearn | ÷ faiss | speed-up | note |",
+              "|---|---:|---:|---:|---:|---:|---:|---:|---:|---|")
   for (j in seq_len(nrow(s))) {
     r <- s[j, ]
-    report <- c(report, sprintf("| %s | %d | %s | %s | %s | %s | %s | %s | %s |", r$system, r$threads,
+    report <- c(report, sprintf("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s |", r$system, r$threads,
                                 if (is.na(r$threads_used)) "" else r$threads_used,
                                 if (is.na(r$error)) fmt(r$seconds) else r$error,
                                 if (is.na(r$iterations)) "—" else format(r$iterations, big.mark = ","),
-                                fmt(1000 * r$seconds / pmax(r$iterations, 1)), fmt_ratio(r$vs_sklearn),
+                                fmt(1000 * r$seconds / pmax(r$iterations, 1)), fmt_ratio(r$vs_sklearn), fmt_ratio(r$vs_faiss),
                                 fmt_ratio(r$speedup), if (is.na(r$note)) "" else r$note))
   }
 }

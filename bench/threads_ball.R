@@ -18,8 +18,10 @@ for (r in seq_len(reps)) for (i in seq_along(threads)) {
   t <- threads[i]
   m[r, i, "door"] <- elapsed(fit <- suppressWarnings(qkmeans(x, centers, algorithm = "ball",
                                                              max_iter = 20, threads = t)))
-  run <- quarvel:::run_algorithm("ball", x, centers, 0, 20L, threads = t, defined = TRUE)
-  m[r, i, "defined"] <- run$elapsed
+  # The routine's defined rules on the data only rounded to float, through the engine's entry.
+  prepared <- .Call(quarvel:::quarvel_prepare, x, FALSE, as.integer(t))
+  m[r, i, "defined"] <- elapsed(run <- .Call(quarvel:::quarvel_run, prepared, centers, "ball", 0, 20L,
+                                             list(threads = t, empty = "keep", door = FALSE)))
   got <- list(fit$cluster, fit$centers, fit$iter, fit$distance_calculations,
               run$cluster, run$centroids, run$iterations, run$distance_calculations)
   if (is.null(first$got)) first$got <- got

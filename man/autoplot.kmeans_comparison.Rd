@@ -26,7 +26,7 @@ A ggplot object, to print or to extend with more layers.
 The ggplot2 version of \code{\link{plot.kmeans_comparison}}: two facets,
 distance calculations and elapsed time, one bar per algorithm with Lloyd
 at the top, the distance bars labelled with their percentage of Lloyd's
-and their iterations (an asterisk marks a run stopped at \code{max_iter}),
+and their iterations (an asterisk marks a run stopped at \code{iter.max}),
 coloured grey for Lloyd, blue for a run that reached Lloyd's partition
 and red for one that did not. Available when ggplot2 is installed; the
 method is registered when ggplot2 is loaded.

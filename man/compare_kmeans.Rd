@@ -10,12 +10,13 @@ compare_kmeans(
   algorithms = kmeans_algorithms(),
   init = "kmeans++",
   tol = 0,
-  max_iter = 1000L,
+  iter.max = 1000L,
   times = 1L,
   threads = NULL,
   certified = TRUE,
   progress = default_progress(),
-  k
+  k,
+  max_iter
 )
 }
 \arguments{
@@ -40,7 +41,7 @@ the root mean square shift of the centroids in an iteration is at most
 \code{tol} (compared in single precision). The default 0 iterates until
 no centroid moves.}
 
-\item{max_iter}{The maximum number of iterations of every run, at least 1.}
+\item{iter.max}{The maximum number of iterations of every run, at least 1.}
 
 \item{times}{How many times to run each algorithm; the elapsed time
 reported is the median (the counts are the same every time). The
@@ -73,6 +74,9 @@ in \code{\link{qkmeans}}; it does not touch the timed native call
 beyond one R call per iteration.}
 
 \item{k}{The former name of \code{centers}; give one or the other.}
+
+\item{max_iter}{Another name for \code{iter.max}, kept for earlier code;
+give one or the other.}
 }
 \value{
 A data frame of class \code{"kmeans_comparison"}, one row per
@@ -87,9 +91,9 @@ A data frame of class \code{"kmeans_comparison"}, one row per
     about the clusters' means in double precision (as \code{qkmeans()}
     computes it);}
   \item{same_as_lloyd}{whether the final partition equals Lloyd's;}
-  \item{converged}{whether the run converged within \code{max_iter}.}
+  \item{converged}{whether the run converged within \code{iter.max}.}
   Attributes \code{n}, \code{d}, \code{k}, \code{init}, \code{tol},
-  \code{max_iter} and \code{times} record the setting; attribute
+  \code{iter.max} and \code{times} record the setting; attribute
   \code{centre_distances} gives, per algorithm (named), the part of
   \code{distance_calculations} that is centroid-to-centroid (see the
   section on what a count includes); attribute

@@ -29,7 +29,7 @@ table's order (Lloyd first): the number of distance evaluations, each bar
 labelled with its percentage of Lloyd's and its number of iterations, and
 the elapsed time. Lloyd's bar, the reference, is grey; a run that did not
 reach Lloyd's partition is drawn in red, and a run that stopped at
-\code{max_iter} without converging has its iterations marked with an
+\code{iter.max} without converging has its iterations marked with an
 asterisk. On a wide device the charts stand side by side, otherwise one
 above the other.
 }

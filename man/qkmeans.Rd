@@ -225,8 +225,6 @@ depends on it. tolva (about 1.3 times faster on one thread at d <= 2,
 k <= 3) and Ball (about 1.3 times faster at 8 <= d < 32, k >= 400 with
 \code{certified = FALSE}, both timed on one thread) were left out of
 the fitted rules and are there to be named.
-A build without the routine picked falls back to Annulus, Exponion,
-Hamerly, then Lloyd.
 }
 
 \section{Starting centroids}{

@@ -1,8 +1,20 @@
-# The installed quarvel as users get it: no .Call entry of the test suite is registered.
+# The installed quarvel as users get it registers its own routines and nothing else: the seven
+# cpp_*_kmeans routines and the entries its R functions call. A test, thread or benchmark
+# entry (registered in a test build only, src/binding/test/) fails the check, and so does a
+# routine added to the product without a line here.
 # Run after `make install` (the product build); `make test` installs a test build instead.
 suppressPackageStartupMessages(library(quarvel))
 routines <- names(getDLLRegisteredRoutines(getLoadedDLLs()[["quarvel"]])$.Call)
-test_only <- grep("^quarvel_test_", routines, value = TRUE)
-if (length(test_only))
-  stop("the installed quarvel registers test routines: ", toString(test_only), call. = FALSE)
-cat(sprintf("product build: %d registered routines, none of them a test entry\n", length(routines)))
+algorithms <- c("lloyd", "elkan", "hamerly", "annulus", "exponion", "tolva", "ball")
+allowed <- c(sprintf("_quarvel_cpp_%s_kmeans", algorithms),
+             "quarvel_run", "quarvel_prepare", "quarvel_run_floats", "quarvel_threads_available",
+             "quarvel_algorithms", "quarvel_kmeans_pp", "quarvel_predict", "quarvel_fit_sums",
+             "quarvel_cluster_means", "quarvel_scan_values")
+extra <- setdiff(routines, allowed)
+if (length(extra))
+  stop("the installed quarvel registers routines that are not the product's: ", toString(extra),
+       call. = FALSE)
+missing <- setdiff(allowed, routines)
+if (length(missing))
+  stop("the installed quarvel lacks product routines: ", toString(missing), call. = FALSE)
+cat(sprintf("product build: the %d routines of the product, no other entry\n", length(routines)))

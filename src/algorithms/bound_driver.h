@@ -19,9 +19,9 @@
 // point anyway: run.movement keeps its values until then.
 //
 // As defined, a run first assigns every point by brute force and then runs the pass once
-// more against the starting centroids, at the start of the first iteration; with the
-// published rules the pass itself is the first assignment (every upper bound starts at the
-// largest float, so every point is searched).
+// more against the starting centroids, before the first update; with the published rules
+// the pass itself is the first assignment (every upper bound starts at the largest float, so
+// every point is searched).
 #ifndef QUARVEL_ALGORITHMS_BOUND_DRIVER_H
 #define QUARVEL_ALGORITHMS_BOUND_DRIVER_H
 
@@ -79,8 +79,9 @@ struct bound_run {
         movement(s.k, 0.0f),
         gap(s.k, float_max),
         slack(s.slack),
-        published(s.options.published) {
-    set_threads(s.threads);
+        published(s.options.published),
+        run_team(s.team) {
+    use_team(run_team);
   }
 
   const float_rows& points;
@@ -93,17 +94,11 @@ struct bound_run {
   distance_counter distance_count = 0;
   int threads = 1;
   thread_team team;      // of the current pass
-  thread_team run_team;  // of the whole run, sized for its first pass
   std::vector<thread_scratch> per_thread;
   float_slack slack;       // identity unless the run is certified
   bool published = false;  // the papers' bound rules (run_options::published)
+  thread_team run_team;    // of the whole run (loop_state::team)
   label_moves* moves = nullptr;  // where the pass hands its moves, when the loop takes them
-
-  void set_threads(int requested) {
-    // The first pass measures every point against every centroid.
-    run_team = threads_for_work(requested, distance_work(static_cast<double>(n) * k, d));
-    use_team(run_team);
-  }
 
   // The team of the next pass, within the run's: the work of a pass falls as the bounds
   // tighten, and asking keeps the owner's view of a warm pool current.
@@ -178,12 +173,11 @@ class bound_step final : public assignment_step {
       pass(s);
       return;
     }
-    // Sets no bound: every upper bound stays at the largest float, so the next pass tightens.
+    // Sets no bound: every upper bound stays at the largest float, so the pass that follows,
+    // against the same centroids, tightens them (before the first update; a run of no
+    // iteration makes none).
     first_assignment(run_.points, run_.centroids, run_.labels, s.distance_count, run_.threads);
-  }
-
-  void settle(loop_state& s) override {
-    if (!run_.published && s.iteration == 1) pass(s);
+    if (s.options.max_iter > 0) pass(s);
   }
 
   void next(loop_state& s) override {
@@ -197,8 +191,6 @@ class bound_step final : public assignment_step {
 
   // Unlike Lloyd's shifts, the movements feed the bounds and are counted (k per iteration).
   bool counts_moves() const override { return true; }
-  bool returns_new_means() const override { return true; }
-  bool stops_before_last_assignment() const override { return true; }
 
  private:
   void pass(loop_state& s) {
@@ -212,7 +204,8 @@ class bound_step final : public assignment_step {
         run_.threads);
     algorithm_.prepare(run_);
     const distance_counter before = run_.distance_count;
-    // The first assignment hands over nothing: the loop's update starts from its labels.
+    // The first assignment (with its second pass) hands over nothing: the loop's update
+    // starts from its labels.
     run_.moves = s.iteration >= 1 ? s.moves : nullptr;
     algorithm_.assign(run_);
     run_.moves = nullptr;
@@ -234,7 +227,7 @@ std::unique_ptr<assignment_step> make_bound_step(loop_state& s) {
 // The engine's entry for a bound-based algorithm.
 template <class Algorithm>
 constexpr driver bound_driver(const char* name, const char* title) {
-  return driver{name, title, check_bound_run<Algorithm>, make_bound_step<Algorithm>, nullptr};
+  return driver{name, title, check_bound_run<Algorithm>, make_bound_step<Algorithm>};
 }
 
 }  // namespace quarvel

@@ -15,33 +15,30 @@ void check_lloyd(const char* title, std::size_t n, int k, std::size_t d) {
   // vector R will receive.
   check_memory_request(title, n, k, d,
                        {table_of<float>(n, d), table_of<float>(k, d), table_of<float>(k, d),
-                        table_of<float>(k, 2), table_of<int>(n), table_of<int>(k),
+                        table_of<int>(n), table_of<int>(k),
                         table_of<float>(k), table_of<double>(k, d), table_of<int>(n)});
 }
 
 class lloyd_step final : public assignment_step {
  public:
-  explicit lloyd_step(const loop_state& s) : stats_(static_cast<long long>(s.k), 2) {}
-
   void first(loop_state& s) override { assign(s); }
   void next(loop_state& s) override { assign(s); }
 
  private:
   void assign(loop_state& s) {
-    assign_points(s.points, s.centroids, static_cast<int>(s.k), s.labels, stats_, s.distance_count,
+    assign_points(s.points, s.centroids, static_cast<int>(s.k), s.labels, nullptr, s.distance_count,
                   blocks_, s.threads);
   }
 
-  float_rows stats_;  // per cluster: members and radius, which Lloyd itself never reads
   centroid_blocks blocks_;
 };
 
-std::unique_ptr<assignment_step> make_lloyd(loop_state& s) {
-  return std::unique_ptr<assignment_step>(new lloyd_step(s));
+std::unique_ptr<assignment_step> make_lloyd(loop_state&) {
+  return std::unique_ptr<assignment_step>(new lloyd_step());
 }
 
 }  // namespace
 
-const driver lloyd_driver = {"lloyd", "Lloyd k-means", check_lloyd, make_lloyd, nullptr};
+const driver lloyd_driver = {"lloyd", "Lloyd k-means", check_lloyd, make_lloyd};
 
 }  // namespace quarvel

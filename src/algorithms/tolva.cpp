@@ -455,7 +455,7 @@ class tolva_step final : public assignment_step {
 
   void first(loop_state& s) override {
     // find_neighbors reloads the blocks from the next centroids, so they serve here first.
-    assign_points(s.points, s.centroids, static_cast<int>(s.k), s.labels, stats_, s.distance_count,
+    assign_points(s.points, s.centroids, static_cast<int>(s.k), s.labels, &stats_, s.distance_count,
                   neighbors_.pair_blocks, s.threads);
   }
 
@@ -476,10 +476,6 @@ class tolva_step final : public assignment_step {
                s.threads, s.moves);
   }
 
-  // Tested before find_neighbors, so the converging iteration counts no distance at all; as
-  // defined, the means of the last update are returned.
-  bool returns_new_means() const override { return true; }
-
  private:
   float_rows stats_;  // member count, radius, number of neighbours
   tolva_tables neighbors_;
@@ -492,6 +488,6 @@ std::unique_ptr<assignment_step> make_tolva(loop_state& s) {
 
 }  // namespace
 
-const driver tolva_driver = {"tolva", "tolva k-means", check_tolva, make_tolva, nullptr};
+const driver tolva_driver = {"tolva", "tolva k-means", check_tolva, make_tolva};
 
 }  // namespace quarvel

@@ -41,6 +41,6 @@ void check_ball(const char* title, std::size_t n, int k, std::size_t d) {
 
 }  // namespace
 
-const driver ball_driver = {"ball", "Ball k-means", check_ball, make_ball_step, nullptr};
+const driver ball_driver = {"ball", "Ball k-means", check_ball, make_ball_step};
 
 }  // namespace quarvel

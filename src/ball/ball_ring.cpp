@@ -1,160 +1,107 @@
 #include "ball/ball_ring.h"
 
-#include <ctime>
 #include <memory>
 #include <vector>
 
 #include "ball/ball_convert.h"
 #include "ball/ball_run.h"
-#include "seeding/ball_seeding.h"
 #include "core/assign.h"
 #include "core/iteration_step.h"
 
 namespace quarvel {
 
-namespace {
+void ring_pass::operator()(std::uint32_t i, cluster_scratch& w) {
+  ball_run& run = *run_;
+  const float_slack slack = float_slack::for_width(
+      run.d, run.options != nullptr && run.options->certified);
+  // Published: a ring point's distance to its own centroid is the one its cluster's radius
+  // was measured with (the same bits), so only the other centroids are measured and counted.
+  const bool published = run.options != nullptr && run.options->published;
+  if (published && ring_places.size() != run.k) ring_places.resize(run.k);
+  const std::size_t m = run.open_cluster(i, true, w);
+  if (m <= 1) return;
+  if (published)
+    w.blocks.load(run.centroid_rows.data(), run.d, 1, run.d, run.cluster_neighbors[i].data() + 1, m - 1);
+  else
+    run.load_neighbor_blocks(i, m, w);
+  // Bounds from the neighbour's row, column i: the transposed entry of the one the
+  // neighbour test read. Both are lower bounds of the same distance, so a member within
+  // half of it cannot be closer to that neighbour.
+  ring_bounds.resize(m - 1);
+  for (std::size_t j = 1; j < m; ++j)
+    ring_bounds[j - 1] = slack.shrink(0.5f * run.center_dists(w.neighbors[j].index, i));
+  const std::size_t last = m - 2;
+  for (std::size_t j = 0; j <= last; ++j) rings[j].clear();
+  if (published)
+    for (std::size_t j = 0; j <= last; ++j) ring_places[j].clear();
 
-// Seeding and the first assignment, from the point matrix.
-ball_run start_run(const point_matrix& points, int k, const std::string& init,
-                   int seeding_option, const uniform_source& uniform) {
-  check_ball_run_shape(static_cast<std::size_t>(points.rows()), k);
-  point_matrix seeds(k, points.cols());
-  init_ball_centroids(points, seeds, k, seeding_option, init, uniform);
-  return ball_run(points, std::move(seeds));
-}
-
-// The pass over one cluster's members: each is placed in the ring of neighbours it can
-// reach and measured against those alone. One per thread, with the thread's cluster_scratch;
-// the scratch of both is allocated once for the run.
-class ring_pass {
- public:
-  explicit ring_pass(ball_run& run) : run_(&run), rings(run.k) {
-    ring_bounds.reserve(run.k);
-    breaks.reserve(run.k);
-    piece_ring.reserve(run.k + 1);
+  const std::vector<float>& dists = run.member_dists[i];
+  const std::vector<std::uint32_t>& list = run.snapshot()[i];
+  // A point goes to the first ring j with bounds[j] < dist <= bounds[j + 1] (the last ring
+  // has no upper end). The transposed entries need not ascend, so these intervals may be
+  // empty or overlap; but their ends are bound values, so between two neighbouring values
+  // the ring does not change. Each piece (v[s-1], v[s]] of the sorted values gets its ring
+  // once, and a member is placed by bisection.
+  ring_piece_bounds(ring_bounds.data(), last, breaks, piece_ring);
+  const float* v = breaks.data();
+  const std::size_t u = breaks.size();
+  for (std::size_t p = 0; p < dists.size(); ++p) {
+    const int j = piece_ring[values_below(v, u, dists[p])];
+    if (j < 0) continue;
+    rings[static_cast<std::size_t>(j)].push_back(list[p]);
+    if (published) ring_places[static_cast<std::size_t>(j)].push_back(static_cast<std::uint32_t>(p));
   }
 
-  void operator()(std::uint32_t i, cluster_scratch& w) {
-    ball_run& run = *run_;
-    const float_slack slack = float_slack::for_width(
-        run.d, run.options != nullptr && run.options->certified);
-    // Published: a ring point's distance to its own centroid is the one its cluster's radius
-    // was measured with (the same bits), so only the other centroids are measured and counted.
-    const bool published = run.options != nullptr && run.options->published;
-    if (published && ring_places.size() != run.k) ring_places.resize(run.k);
-    const std::size_t m = run.open_cluster(i, true, w);
-    if (m <= 1) return;
-    if (published)
-      w.blocks.load(run.centroid_rows.data(), run.d, 1, run.d, run.cluster_neighbors[i].data() + 1, m - 1);
-    else
-      run.load_neighbor_blocks(i, m, w);
-    // Bounds from the neighbour's row, column i: the transposed entry of the one the
-    // neighbour test read. Both are lower bounds of the same distance, so a member within
-    // half of it cannot be closer to that neighbour.
-    ring_bounds.resize(m - 1);
-    for (std::size_t j = 1; j < m; ++j)
-      ring_bounds[j - 1] = slack.shrink(0.5f * run.center_dists(w.neighbors[j].index, i));
-    const std::size_t last = m - 2;
-    for (std::size_t j = 0; j <= last; ++j) rings[j].clear();
-    if (published)
-      for (std::size_t j = 0; j <= last; ++j) ring_places[j].clear();
-
-    const std::vector<float>& dists = run.member_dists[i];
-    const std::vector<std::uint32_t>& list = run.snapshot()[i];
-    // A point goes to the first ring j with bounds[j] < dist <= bounds[j + 1] (the last ring
-    // has no upper end). The transposed entries need not ascend, so these intervals may be
-    // empty or overlap; but their ends are bound values, so between two neighbouring values
-    // the ring does not change. Each piece (v[s-1], v[s]] of the sorted values gets its ring
-    // once, and a member is placed by bisection.
-    ring_piece_bounds(ring_bounds.data(), last, breaks, piece_ring);
-    const float* v = breaks.data();
-    const std::size_t u = breaks.size();
-    for (std::size_t p = 0; p < dists.size(); ++p) {
-      const int j = piece_ring[values_below(v, u, dists[p])];
-      if (j < 0) continue;
-      rings[static_cast<std::size_t>(j)].push_back(list[p]);
-      if (published) ring_places[static_cast<std::size_t>(j)].push_back(static_cast<std::uint32_t>(p));
-    }
-
-    for (std::size_t j = 0; j <= last; ++j) {
-      const std::vector<std::uint32_t>& ring = rings[j];
-      const std::uint32_t q = static_cast<std::uint32_t>(ring.size());
-      if (q == 0) continue;
-      const std::uint32_t cols = static_cast<std::uint32_t>(j) + 2;
-      const std::vector<std::uint32_t>& ids = run.cluster_neighbors[i];
-      if (published) {
-        // The own centroid first, then the others in the list's order, each taken only when
-        // nearer (certified: or as near with a lower index, as in Lloyd's scan).
-        const std::size_t others = cols - 1;
-        ring_dists.resize(static_cast<std::size_t>(q) * others);
-        gathered_distances(run.point_rows().data(), ring.data(), q, w.blocks, others, ring_dists.data());
-        w.distances += static_cast<distance_counter>(others) * q;
-        for (std::uint32_t p = 0; p < q; ++p) {
-          float best = dists[ring_places[j][p]];
-          std::uint32_t target = i;
-          const float* row = ring_dists.data() + static_cast<std::size_t>(p) * others;
-          for (std::size_t r = 0; r < others; ++r)
-            if (slack.takes(row[r], static_cast<int>(ids[r + 1]), best, static_cast<int>(target))) {
-              best = row[r];
-              target = ids[r + 1];
-            }
-          if (static_cast<std::uint32_t>(run.labels[ring[p]]) != target) run.move_point(ring[p], i, target);
-        }
-        continue;
-      }
-      // Column 0 is the cluster's own centroid, so as defined a tie keeps the point where it
-      // is; certified, it goes to the lowest cluster index, as in Lloyd's scan.
-      if (ring_choice.size() < q) ring_choice.resize(q);
-      gathered_nearest(run.point_rows().data(), ring.data(), q, w.blocks, cols, ring_choice.data(),
-                       slack.certified ? run.cluster_neighbors[i].data() : nullptr);
-      w.distances += static_cast<distance_counter>(cols) * q;
+  for (std::size_t j = 0; j <= last; ++j) {
+    const std::vector<std::uint32_t>& ring = rings[j];
+    const std::uint32_t q = static_cast<std::uint32_t>(ring.size());
+    if (q == 0) continue;
+    const std::uint32_t cols = static_cast<std::uint32_t>(j) + 2;
+    const std::vector<std::uint32_t>& ids = run.cluster_neighbors[i];
+    if (published) {
+      // The own centroid first, then the others in the list's order, each taken only when
+      // nearer (certified: or as near with a lower index, as in Lloyd's scan).
+      const std::size_t others = cols - 1;
+      ring_dists.resize(static_cast<std::size_t>(q) * others);
+      gathered_distances(run.point_rows().data(), ring.data(), q, w.blocks, others, ring_dists.data());
+      w.distances += static_cast<distance_counter>(others) * q;
       for (std::uint32_t p = 0; p < q; ++p) {
-        const std::uint32_t target = run.cluster_neighbors[i][static_cast<std::size_t>(ring_choice[p])];
-        const std::uint32_t x = ring[p];
-        if (static_cast<std::uint32_t>(run.labels[x]) != target) run.move_point(x, i, target);
+        float best = dists[ring_places[j][p]];
+        std::uint32_t target = i;
+        const float* row = ring_dists.data() + static_cast<std::size_t>(p) * others;
+        for (std::size_t r = 0; r < others; ++r)
+          if (slack.takes(row[r], static_cast<int>(ids[r + 1]), best, static_cast<int>(target))) {
+            best = row[r];
+            target = ids[r + 1];
+          }
+        if (static_cast<std::uint32_t>(run.labels[ring[p]]) != target) run.move_point(ring[p], i, target);
       }
+      continue;
+    }
+    // Column 0 is the cluster's own centroid, so as defined a tie keeps the point where it
+    // is; certified, it goes to the lowest cluster index, as in Lloyd's scan.
+    if (ring_choice.size() < q) ring_choice.resize(q);
+    gathered_nearest(run.point_rows().data(), ring.data(), q, w.blocks, cols, ring_choice.data(),
+                     slack.certified ? run.cluster_neighbors[i].data() : nullptr);
+    w.distances += static_cast<distance_counter>(cols) * q;
+    for (std::uint32_t p = 0; p < q; ++p) {
+      const std::uint32_t target = run.cluster_neighbors[i][static_cast<std::size_t>(ring_choice[p])];
+      const std::uint32_t x = ring[p];
+      if (static_cast<std::uint32_t>(run.labels[x]) != target) run.move_point(x, i, target);
     }
   }
-
- private:
-  ball_run* run_;
-  // Per processed cluster, rebuilt from scratch each time.
-  std::vector<float> ring_bounds;
-  index_lists rings;
-  std::vector<int> ring_choice;
-  std::vector<float> breaks;
-  std::vector<int> piece_ring;
-  index_lists ring_places;  // published: each ring point's place in the member list
-  std::vector<float> ring_dists;
-};
-
-output_data ring_iterations(ball_run& run, bool print, double tol, int max_iter) {
-  run.distance_count = static_cast<distance_counter>(run.n) * run.k;
-  ring_pass pass(run);
-  return run.run_timed(max_iter, static_cast<float>(tol), true, print,
-                       "ball-k-means with dividing ring:", pass);
-}
-
-}  // namespace
-
-output_data ball_k_means_Ring(const point_matrix& points, bool print, int k, double tol,
-                              int max_iter, std::string init, int seeding_option,
-                              const uniform_source& uniform) {
-  ball_run run = start_run(points, k, init, seeding_option, uniform);
-  return ring_iterations(run, print, tol, max_iter);
 }
 
 namespace {
 
 // Ball k-means in the engine's loop: the first assignment (the expanded formula as defined;
-// certified, Lloyd's direct distances), then per iteration the membership, the defined update
-// (the engine's own at the front door) and the ring pass over every cluster.
+// certified, Lloyd's direct distances), then per iteration the membership, the means the loop
+// made (or the defined update, defined_update()) and the ring pass over every cluster.
 class ball_step final : public assignment_step {
  public:
   explicit ball_step(loop_state& s) : run_(start(s)) {
     run_.options = &s.options;
-    // The run's team, sized as its first assignment is: every point against every centroid.
-    run_.team = threads_for_work(s.threads, distance_work(static_cast<double>(s.n) * s.k, s.d));
+    run_.team = s.team;
     run_.prev_changed = run_.changed;
   }
 
@@ -163,21 +110,20 @@ class ball_step final : public assignment_step {
     copy_labels(s);
   }
 
-  void settle(loop_state& s) override { run_.begin(static_cast<std::uint32_t>(s.iteration)); }
-
-  bool update(loop_state& s) override {
+  // The defined routine's update: the changed clusters' members summed in list order.
+  void defined_update(loop_state& s) {
+    take_membership(s);
     run_.update();
     copy_rows(run_.new_centroids, s.new_centroids);
     for (std::size_t c = 0; c < s.k; ++c) s.counts[c] = static_cast<int>(run_.snapshot()[c].size());
-    return true;
   }
 
   void next(loop_state& s) override {
-    // At the front door the engine made the means: the run takes them.
-    if (s.options.door)
-      for (std::size_t c = 0; c < s.k; ++c)
-        for (std::size_t t = 0; t < s.d; ++t)
-          run_.new_centroids(static_cast<Eigen::Index>(c), static_cast<Eigen::Index>(t)) = s.centroids(c, t);
+    take_membership(s);
+    // The run takes the means the loop moved to (the defined update's own, bit for bit).
+    for (std::size_t c = 0; c < s.k; ++c)
+      for (std::size_t t = 0; t < s.d; ++t)
+        run_.new_centroids(static_cast<Eigen::Index>(c), static_cast<Eigen::Index>(t)) = s.centroids(c, t);
     const distance_counter before = run_.distance_count;
     run_.advance(true);
     // Every member is placed in a ring and many are measured: about as many as in the last
@@ -196,9 +142,14 @@ class ball_step final : public assignment_step {
     copy_labels(s);
   }
 
-  bool returns_new_means() const override { return true; }
-
  private:
+  // The membership of this iteration, once.
+  void take_membership(const loop_state& s) {
+    if (begun_ == s.iteration) return;
+    run_.begin(static_cast<std::uint32_t>(s.iteration));
+    begun_ = s.iteration;
+  }
+
   // The first assignment: certified, Lloyd's direct distances on the points row after row;
   // else the expanded formula on the point matrix, as defined.
   static ball_run start(const loop_state& s) {
@@ -224,12 +175,17 @@ class ball_step final : public assignment_step {
   ball_run run_;
   std::vector<ring_pass> passes_;  // one per thread of the largest team so far
   double last_pass_ = -1.0;  // distances the last pass measured (-1: no pass yet)
+  int begun_ = 0;            // the iteration whose membership the run holds (0: none yet)
 };
 
 }  // namespace
 
 std::unique_ptr<assignment_step> make_ball_step(loop_state& s) {
   return std::unique_ptr<assignment_step>(new ball_step(s));
+}
+
+void ball_defined_update(assignment_step& step, loop_state& s) {
+  static_cast<ball_step&>(step).defined_update(s);
 }
 
 }  // namespace quarvel

@@ -1,9 +1,6 @@
 #include "ball/ball_run.h"
 
-#include "core/console.h"
-
 #include <algorithm>
-#include <ostream>
 #include <stdexcept>
 
 namespace quarvel {
@@ -204,19 +201,6 @@ void ball_run::drop_moved_members(std::uint32_t c) {
   list.erase(std::remove_if(list.begin(), list.end(),
                             [&](std::uint32_t x) { return labels[x] != static_cast<int>(c); }),
              list.end());
-}
-
-void ball_run::print_statistics(const char* header, std::clock_t start, std::clock_t end) const {
-  // Time per round in the clock's own ticks, as (ticks / 1000) * 1000 / iterations; with no
-  // iteration this divides by zero and prints inf or nan.
-  const double per_round =
-      (static_cast<double>(end - start) / 1000.0) * 1000.0 / static_cast<double>(iteration);
-  console() << header << std::endl;
-  console() << "k                :                  ||" << k << std::endl;
-  console() << "iterations       :                  ||" << iteration << std::endl;
-  console() << "The number of calculating distance: ||" << distance_count << std::endl;
-  console() << "The number of neighbors:            ||" << neighbor_count << std::endl;
-  console() << "Time per round:                     ||" << per_round << std::endl;
 }
 
 }  // namespace quarvel

@@ -1,12 +1,11 @@
-// What the two Ball k-means drivers share: the state of one run, the iteration loop and the
-// first steps of the pass over a cluster (neighbour list, skip tests, neighbour centroids).
-// The drivers differ only in how they pick and measure the members of a processed cluster.
+// The state of one Ball k-means run and the parts of its iteration (the engine's loop runs
+// them, ball/ball_ring.cpp), with the first steps of the pass over a cluster (neighbour list,
+// skip tests, neighbour centroids).
 #ifndef QUARVEL_BALL_RUN_H
 #define QUARVEL_BALL_RUN_H
 
 #include <algorithm>
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,11 +45,6 @@ class ball_run {
   // made by the caller (0-based labels): the members in point order, as the constructors above
   // leave them.
   ball_run(const float_rows& points, point_matrix seeds, const labels_t& first);
-
-  // The iteration loop on one thread; pass(i, scratch) is called for every cluster in every
-  // completed iteration. A limit of 0 or less runs no iteration.
-  template <typename Pass>
-  void iterate(int max_iter, float tol, bool count_center_dists, Pass&& pass);
 
   // The pass over every cluster: work(i, t) for cluster i on thread t (0 .. region size - 1),
   // the clusters shared out one at a time, then the counts of every scratch added up and the
@@ -95,15 +89,6 @@ class ball_run {
   // then what erasing at each move would have left.
   void drop_moved_members(std::uint32_t c);
 
-  // The six statistics lines, headed by the header line.
-  void print_statistics(const char* header, std::clock_t start, std::clock_t end) const;
-
-  // Runs iterate() under the clock, prints the statistics under header when asked, and
-  // returns the iteration count, the distance count and the final centroids.
-  template <typename Pass>
-  output_data run_timed(int max_iter, float tol, bool count_center_dists, bool print,
-                        const char* header, Pass&& pass);
-
   const std::uint32_t n, d, k;
   // The points row after row: every centroid, member and ring distance of the iterations
   // reads one point's coordinates side by side.
@@ -125,12 +110,10 @@ class ball_run {
   std::uint32_t neighbor_count = 0;
   std::uint32_t iteration = 0;
   thread_team team;  // the run's: each step takes its share of it (one thread unless set)
-  // The engine's options when the run comes through it: the observer between iterations and
-  // the rule for emptied clusters. Null: no observer, emptied centroids go to the origin.
+  // The engine's options when the run comes through it: certified, published and the rule for
+  // emptied clusters. Null (the test entries' own loop): as defined, emptied centroids go to
+  // the origin.
   const run_options* options = nullptr;
-  bool converged = false;
-  bool stopped = false;
-  std::vector<unsigned char> emptied;  // per cluster: had no member at some update
 
  private:
   struct move {
@@ -148,7 +131,6 @@ class ball_run {
   std::vector<cluster_scratch> scratch_;
   std::vector<std::vector<move>> moves_;  // per cluster, the moves of its pass in their order
   std::vector<std::uint32_t> order_;      // the clusters in the order threads take them
-  std::vector<float> shift_scratch_;
 };
 
 template <typename Work>
@@ -183,45 +165,6 @@ template <typename Work>
 void ball_run::pass_clusters(const thread_team& region, Work&& work) {
   for_clusters(region, work);
   apply_moves();
-}
-
-template <typename Pass>
-void ball_run::iterate(int max_iter, float tol, bool count_center_dists, Pass&& pass) {
-  if (max_iter <= 0) return;
-  prev_changed = changed;
-  for (;;) {
-    begin(iteration + 1);
-    update();
-    emptied.resize(k, 0);
-    for (std::uint32_t c = 0; c < k; ++c)
-      if (members[c].empty()) emptied[c] = 1;
-    if (check_convergence(new_centroids, centroids, tol, shift_scratch_)) {
-      converged = true;
-      break;
-    }
-    advance(count_center_dists);
-    pass_clusters(thread_team(), [&](std::uint32_t i, int t) { pass(i, scratch(t)); });
-    if (iteration == static_cast<std::uint32_t>(max_iter)) break;
-    finish();
-  }
-}
-
-template <typename Pass>
-output_data ball_run::run_timed(int max_iter, float tol, bool count_center_dists, bool print,
-                                const char* header, Pass&& pass) {
-  const std::clock_t start = std::clock();
-  iterate(max_iter, tol, count_center_dists, pass);
-  const std::clock_t end = std::clock();
-  if (print) print_statistics(header, start, end);
-  output_data out;
-  out.iterations = iteration;
-  out.distance_count = distance_count;
-  out.centroids = new_centroids;
-  out.labels = labels;
-  out.converged = converged;
-  out.stopped = stopped;
-  out.emptied = emptied;
-  return out;
 }
 
 }  // namespace quarvel

@@ -37,17 +37,6 @@ static_assert(sizeof(Neighbor) == 8, "Neighbor is a float and a 32-bit index");
 // Orders by distance only; the index plays no part, so equal distances sort in no set order.
 inline bool LessSort(const Neighbor& a, const Neighbor& b) { return a.distance < b.distance; }
 
-// The result of ball_k_means_Ring.
-struct output_data {
-  std::uint32_t iterations = 0;
-  std::uint64_t distance_count = 0;
-  point_matrix centroids;
-  ball_labels labels;  // the run's own labels at the end
-  bool converged = false;
-  bool stopped = false;
-  std::vector<unsigned char> emptied;  // per cluster: had no member at some update
-};
-
 // The one Euclidean distance, between row i of a and row j of b (same column count).
 inline float row_distance(const point_matrix& a, Eigen::Index i, const point_matrix& b,
                           Eigen::Index j) {

@@ -1,12 +1,11 @@
 // .Call entry of k-means++ seeding for qkmeans(): the rows picked with R's generator, so
 // set.seed() makes them reproducible. The R side has already checked and coerced `points` to
 // a finite double matrix and `k` to an integer in 1..nrow(points).
-#include <R_ext/Utils.h>
 #include <Rcpp.h>
 
-#include <chrono>
 #include <stdexcept>
 
+#include "binding/r_observer.h"
 #include "binding/routines.h"
 #include "door/conditioned_points.h"
 #include "core/float_rows.h"
@@ -29,41 +28,10 @@ quarvel::float_rows float_table(const Rcpp::NumericMatrix& data) {
   return points;
 }
 
-void check_interrupt_here(void*) { R_CheckUserInterrupt(); }
-
-// Between picks, on R's thread, at most every 50 ms: R's interrupt flag, then the progress
-// callback (if any) with the centres chosen so far. An interrupt stops the seeding; it is
-// raised once the core has returned.
-class r_seeding_observer : public quarvel::seeding_observer {
- public:
-  explicit r_seeding_observer(SEXP callback) : callback_(callback) {}
-
-  bool proceed(std::size_t chosen, std::size_t k) override {
-    const auto now = std::chrono::steady_clock::now();
-    if (chosen < k && now - last_ < std::chrono::milliseconds(50)) return true;
-    last_ = now;
-    if (R_ToplevelExec(check_interrupt_here, nullptr) == FALSE) {
-      interrupted = true;
-      return false;
-    }
-    if (!Rf_isNull(callback_)) {
-      Rcpp::Function show(callback_);
-      show(static_cast<double>(chosen));
-    }
-    return true;
-  }
-
-  bool interrupted = false;
-
- private:
-  SEXP callback_;
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
-
 }  // namespace
 
 // The 1-based rows in the order picked; shorter than k when there are fewer distinct points.
-// threads: as qkmeans() resolved it (0: automatic); progress: NULL or function(chosen).
+// threads: as qkmeans() resolved it (0: automatic); progress: NULL or function(chosen, NA, NA).
 extern "C" SEXP quarvel_kmeans_pp(SEXP points_sexp, SEXP k_sexp, SEXP threads_sexp,
                                   SEXP progress_sexp) {
   BEGIN_RCPP
@@ -81,14 +49,14 @@ extern "C" SEXP quarvel_kmeans_pp(SEXP points_sexp, SEXP k_sexp, SEXP threads_se
   if (prepared && held == nullptr) throw std::invalid_argument("the prepared points are no longer valid");
   const quarvel::float_rows& points = prepared ? held->points : own;
   const int threads = Rcpp::as<int>(threads_sexp);
-  r_seeding_observer observer(progress_sexp);
+  quarvel::r_observer observer(progress_sexp);
   std::vector<std::size_t> rows;
   {
     Rcpp::RNGScope rng;  // GetRNGstate() now, PutRNGstate() on the way out
     rows = quarvel::kmeans_pp_rows(points, static_cast<std::size_t>(k), r_uniform, nullptr,
                                    threads, &observer);
   }
-  if (observer.interrupted) throw Rcpp::internal::InterruptedException();
+  observer.raise_if_interrupted();
   Rcpp::IntegerVector out(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) out[i] = static_cast<int>(rows[i]) + 1;
   return out;

@@ -4,9 +4,11 @@
 // checked here before any pointer is used.
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
+#include "binding/r_observer.h"
 #include "binding/routines.h"
 #include "binding/unwind_guard.h"
 #include "door/nearest_sums.h"
@@ -65,7 +67,17 @@ extern "C" SEXP quarvel_predict(SEXP x, SEXP which, SEXP centres, SEXP threads) 
   const std::size_t k = points.d() == 0 ? 0 : rows.size() / points.d();
   if (k == 0 || points.d() == 0) throw std::invalid_argument("no centres or no coordinates");
   Rcpp::IntegerVector labels(quarvel::allocate_protected(INTSXP, static_cast<R_xlen_t>(points.n)));
-  quarvel::nearest_centres_double(points, rows.data(), k, labels.begin(), Rcpp::as<int>(threads));
+  // In stretches of rows, each worth some tens of milliseconds, so that an interrupt is felt.
+  const int team = Rcpp::as<int>(threads);
+  const std::size_t stretch = std::max<std::size_t>(4096, (std::size_t(1) << 24) / (k * points.d()));
+  quarvel::r_observer observer;
+  for (std::size_t from = 0; from < points.n && observer.poll(); from += stretch) {
+    quarvel::column_view part;
+    part.n = std::min(stretch, points.n - from);
+    for (const double* column : points.columns) part.columns.push_back(column + from);
+    quarvel::nearest_centres_double(part, rows.data(), k, labels.begin() + from, team);
+  }
+  observer.raise_if_interrupted();
   for (int& l : labels) l = l < 0 ? NA_INTEGER : l + 1;
   return labels;
   END_RCPP

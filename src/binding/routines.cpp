@@ -5,10 +5,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "binding/r_observer.h"
 #include "binding/r_tables.h"
 #include "binding/result_list.h"
 #include "binding/rng_scope.h"
 #include "binding/routines.h"
+#include "defined/defined_run.h"
 #include "engine/engine.h"
 #include "seeding/seeding.h"
 
@@ -45,10 +47,17 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
     throw std::invalid_argument(msg.str());
   }
 
+  // Polled between iterations only, so a run that is not interrupted is the same run.
+  r_observer observer;
   run_options options;
   options.tol = tol;
   options.max_iter = max_iter;
-  const run_result run = run_kmeans(id, points, seeds, options);
+  options.observer = &observer;
+  run_result run = run_defined(id, points, seeds, options);
+  if (observer.interrupted()) {
+    run = run_result();
+    observer.raise_if_interrupted();
+  }
   // Ball k-means announces nothing.
   if (run.converged && id != algorithm_id::ball)
     Rprintf("Convergence at iteration: %d\n", run.iterations);

@@ -55,9 +55,6 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
   X(quarvel_prepare, 3)              \
   X(quarvel_run_floats, 2)           \
   X(quarvel_threads_available, 0)    \
-  X(quarvel_threads_for_work, 2)     \
-  X(quarvel_work_thresholds, 2)      \
-  X(quarvel_peak_team, 1)            \
   X(quarvel_algorithms, 0)           \
   X(quarvel_kmeans_pp, 4)            \
   X(quarvel_predict, 4)              \
@@ -76,12 +73,6 @@ extern "C" SEXP quarvel_prepare(SEXP data, SEXP condition, SEXP threads);
 extern "C" SEXP quarvel_run_floats(SEXP points, SEXP rows);
 // The thread counts of this process (core/thread_budget.h): c(usable, default, forked).
 extern "C" SEXP quarvel_threads_available();
-// The team threads_for_work() gives for (requested, work): an integer.
-extern "C" SEXP quarvel_threads_for_work(SEXP requested, SEXP work);
-// The largest team handed out since the last reset (TRUE: reset it).
-extern "C" SEXP quarvel_peak_team(SEXP reset);
-// Sets the work thresholds c(per_thread, cold) unless NULL; returns the previous ones.
-extern "C" SEXP quarvel_work_thresholds(SEXP per_thread, SEXP cold);
 // The names of the engine's algorithms, in the order of its driver table.
 extern "C" SEXP quarvel_algorithms();
 

@@ -1,8 +1,6 @@
 // The front door's way into the engine: the point matrix, the starting centroids as a
 // numeric matrix (rounded to float once, here), the algorithm and the run options. Used by
 // qkmeans() and compare_kmeans(); registered, not exported.
-#include <R_ext/Utils.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -10,56 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "binding/r_observer.h"
 #include "binding/r_tables.h"
 #include "binding/result_list.h"
 #include "binding/routines.h"
 #include "binding/unwind_guard.h"
 #include "core/thread_budget.h"
 #include "door/conditioned_points.h"
+#include "defined/defined_run.h"
 #include "engine/engine.h"
 
 namespace quarvel {
 
 namespace {
 
-void check_interrupt_here(void*) { R_CheckUserInterrupt(); }
-
-// Between iterations, on R's thread: R's interrupt flag first, then the R callback, if any
-// (progress display; it may return FALSE to stop the run). An interrupt never jumps over
-// the engine's frames: the run stops, releases its tables, and the interrupt is raised once
-// it has returned.
-class r_observer : public run_observer {
- public:
-  explicit r_observer(SEXP callback) : callback_(callback) {}
-
-  bool proceed(const iteration_report& report) override {
-    if (R_ToplevelExec(check_interrupt_here, nullptr) == FALSE) {
-      interrupted = true;
-      return false;
-    }
-    if (Rf_isNull(callback_)) return true;
-    Rcpp::Function f(callback_);
-    const SEXP answer = f(report.iteration, static_cast<double>(report.shift),
-                          static_cast<double>(report.distances));
-    return !(Rf_isLogical(answer) && Rf_length(answer) == 1 && LOGICAL(answer)[0] == FALSE);
-  }
-
-  bool interrupted = false;
-
- private:
-  SEXP callback_;
-};
-
 SEXP option(const Rcpp::List& options, const char* name) {
   return options.containsElementNamed(name) ? static_cast<SEXP>(options[name]) : R_NilValue;
 }
-
-}  // namespace
-
-}  // namespace quarvel
-
-namespace quarvel {
-namespace {
 
 // The prepared points a run was given, or points prepared for this run alone from a matrix.
 struct run_points {
@@ -165,8 +130,9 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   run.tol = Rcpp::as<double>(tolSEXP);
   run.max_iter = Rcpp::as<int>(max_iterSEXP);
   run.observer = &observer;
+  // The one word that leaves the front door's rules for a routine's defined ones.
   const SEXP door = option(options, "door");
-  run.door = Rf_isNull(door) ? true : Rcpp::as<bool>(door);
+  const bool defined = !Rf_isNull(door) && !Rcpp::as<bool>(door);
   const SEXP threads = option(options, "threads");
   if (!Rf_isNull(threads)) run.threads = Rcpp::as<int>(threads);
   const SEXP empty = option(options, "empty");
@@ -180,10 +146,11 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
 
   const run_points points = points_of(dataSEXP, run.threads);
   const float_rows seeds = conditioned_seeds(*points.points, centroids);
-  run_result result = run_kmeans(id, points.points->points, seeds, run, &points.points->layout);
-  if (observer.interrupted) {
+  run_result result = defined ? run_defined(id, points.points->points, seeds, run)
+                              : run_kmeans(id, points.points->points, seeds, run, &points.points->layout);
+  if (observer.interrupted()) {
     result = run_result();
-    throw Rcpp::internal::InterruptedException();
+    observer.raise_if_interrupted();
   }
 
   const std::size_t k = result.centroids.rows(), d = result.centroids.cols();
@@ -219,27 +186,5 @@ extern "C" SEXP quarvel_threads_available() {
   BEGIN_RCPP
   return Rcpp::IntegerVector::create(quarvel::usable_threads(), quarvel::default_threads(),
                                      quarvel::in_forked_child() ? 1 : 0);
-  END_RCPP
-}
-
-extern "C" SEXP quarvel_threads_for_work(SEXP requested, SEXP work) {
-  BEGIN_RCPP
-  return Rcpp::wrap(quarvel::team_size(
-      quarvel::threads_for_work(Rcpp::as<int>(requested), Rcpp::as<double>(work))));
-  END_RCPP
-}
-
-extern "C" SEXP quarvel_peak_team(SEXP reset) {
-  BEGIN_RCPP
-  return Rcpp::wrap(quarvel::peak_team(Rcpp::as<bool>(reset)));
-  END_RCPP
-}
-
-extern "C" SEXP quarvel_work_thresholds(SEXP per_thread, SEXP cold) {
-  BEGIN_RCPP
-  const quarvel::work_thresholds old = quarvel::current_work_thresholds();
-  if (!Rf_isNull(per_thread) && !Rf_isNull(cold))
-    quarvel::set_work_thresholds({Rcpp::as<double>(per_thread), Rcpp::as<double>(cold)});
-  return Rcpp::NumericVector::create(old.per_thread, old.cold);
   END_RCPP
 }

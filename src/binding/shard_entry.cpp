@@ -78,7 +78,6 @@ run_options options_from(double tol, int max_iter, const Rcpp::List& options) {
   run_options run;
   run.tol = tol;
   run.max_iter = max_iter;
-  run.door = true;
   run.threads = Rcpp::as<int>(options["threads"]);
   run.certified = Rcpp::as<bool>(options["certified"]);
   run.published = run.certified;

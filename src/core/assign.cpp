@@ -22,7 +22,7 @@ namespace {
 // closer than the largest float takes the previous point's label, across ranges too: a pass
 // that meets one is done again on one thread. Returns false in that case.
 bool assign_points_threaded(const float_rows& points, const centroid_blocks& blocks, int k,
-                            labels_t& labels, float_rows& stats, const thread_team& team) {
+                            labels_t& labels, float_rows* stats, const thread_team& team) {
   const std::size_t n = points.rows(), d = points.cols(), kk = static_cast<std::size_t>(k);
   const int threads = team_size(team);
   std::vector<int> member_count(static_cast<std::size_t>(threads) * kk, 0);
@@ -56,9 +56,10 @@ bool assign_points_threaded(const float_rows& points, const centroid_blocks& blo
     }
   }
   if (missing) return false;
+  if (stats == nullptr) return true;
   for (std::size_t t = 0; t < static_cast<std::size_t>(threads); ++t) {
     for (std::size_t c = 0; c < kk; ++c) {
-      float* s = stats.row(c);
+      float* s = stats->row(c);
       s[0] += static_cast<float>(member_count[t * kk + c]);
       if (radius[t * kk + c] > s[1]) s[1] = radius[t * kk + c];
     }
@@ -69,14 +70,14 @@ bool assign_points_threaded(const float_rows& points, const centroid_blocks& blo
 }  // namespace
 
 void assign_points(const float_rows& points, const float_rows& centroids, int k, labels_t& labels,
-                   float_rows& stats, distance_counter& count, centroid_blocks& scratch,
+                   float_rows* stats, distance_counter& count, centroid_blocks& scratch,
                    int threads) {
   if (k < 0) throw std::length_error("cannot create std::vector larger than max_size()");
   const thread_team team = points.rows() < (std::size_t{1} << 24)
       ? threads_for_work(threads, distance_work(static_cast<double>(points.rows()) * centroids.rows(), points.cols()))
       : thread_team();
   if (team_size(team) > 1) {
-    clear_rows(stats);
+    if (stats != nullptr) clear_rows(*stats);
     scratch.load(centroids);
     if (assign_points_threaded(points, scratch, k, labels, stats, team)) {
       count += static_cast<distance_counter>(points.rows()) * centroids.rows();
@@ -84,7 +85,7 @@ void assign_points(const float_rows& points, const float_rows& centroids, int k,
     }
   }
   for (auto& a : labels) a = 0;
-  clear_rows(stats);
+  if (stats != nullptr) clear_rows(*stats);
   scratch.load(centroids);
   const std::size_t n = points.rows(), d = points.cols();
   int chosen = 0;
@@ -101,18 +102,13 @@ void assign_points(const float_rows& points, const float_rows& centroids, int k,
       // The scalar loop carries the chosen index from one point to the next.
       if (found[i] >= 0) chosen = found[i];
       labels[start + i] = chosen;
-      float* s = stats.row(static_cast<std::size_t>(chosen));
+      if (stats == nullptr) continue;
+      float* s = stats->row(static_cast<std::size_t>(chosen));
       s[0] += 1.0f;
       if (best[i] > s[1]) s[1] = best[i];
     }
   }
   count += static_cast<distance_counter>(n) * centroids.rows();
-}
-
-void assign_points(const float_rows& points, const float_rows& centroids, int k, labels_t& labels,
-                   float_rows& stats, distance_counter& count) {
-  centroid_blocks scratch;
-  assign_points(points, centroids, k, labels, stats, count, scratch);
 }
 
 void first_assignment(const float_rows& points, const float_rows& centroids, labels_t& labels,

@@ -33,16 +33,14 @@ inline int nearest_centroid(const float* x, const float_rows& centroids, int cho
 // strictly closer centroid than the largest float (all distances NaN) joins the previous
 // point's cluster. Adds n * k to count. The search runs on a blocked copy of the centroids
 // (kernels/centroid_blocks.h), with the result of nearest_centroid for every point.
-// IN points, centroids; OUT labels, stats; INOUT count; scratch is reloaded from centroids:
-// a driver that assigns every iteration keeps one and passes it, so that nothing is
-// allocated inside its loop (the form without scratch allocates one per call).
+// IN points, centroids; OUT labels, stats (k x 2, or null for none); INOUT count; scratch is
+// reloaded from centroids: a driver that assigns every iteration keeps one and passes it, so
+// that nothing is allocated inside its loop.
 // threads: ranges of points searched side by side, with the same labels, statistics and
 // count as on one thread.
 void assign_points(const float_rows& points, const float_rows& centroids, int k, labels_t& labels,
-                   float_rows& stats, distance_counter& count, centroid_blocks& scratch,
+                   float_rows* stats, distance_counter& count, centroid_blocks& scratch,
                    int threads = 1);
-void assign_points(const float_rows& points, const float_rows& centroids, int k, labels_t& labels,
-                   float_rows& stats, distance_counter& count);
 
 // The first assignment of the bound-based drivers: as above but with the label reset to 0
 // for every point and no statistics. Adds n * k to count.

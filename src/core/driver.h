@@ -21,10 +21,6 @@ struct driver {
   void (*check)(const char* title, std::size_t n, int k, std::size_t d);
   // The algorithm's assignment step, made once per run for the engine's loop.
   std::unique_ptr<assignment_step> (*step)(loop_state& state);
-  // Only for a driver that runs its own iteration (null otherwise): IN points (n x d),
-  // seeds (k x d, k >= 1, checked first); returns the run.
-  run_result (*run)(const char* title, const float_rows& points, const float_rows& seeds,
-                    const run_options& options);
 };
 
 #define QUARVEL_DECLARE_DRIVER(name) extern const driver name##_driver;

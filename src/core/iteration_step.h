@@ -1,7 +1,7 @@
 // What an algorithm contributes to the engine's one iteration loop (engine/iteration_loop.h):
-// its assignment step. The loop owns everything else: the centroid update, the empty-cluster
-// rule, the convergence test, the observer, the result rule and the distance count's
-// bookkeeping.
+// its assignment step. The loop owns everything else: the centroid update (the caller's
+// choice), the empty-cluster rule, the convergence test, the observer, the result rule and
+// the distance count's bookkeeping.
 //
 // Every algorithm is run in Lloyd's order: assign every point against the starting
 // centroids (first), then per iteration move each centroid to the mean of its members, stop
@@ -17,6 +17,7 @@
 #include "core/float_rows.h"
 #include "core/float_slack.h"
 #include "core/run.h"
+#include "core/thread_budget.h"
 
 namespace quarvel {
 
@@ -41,9 +42,11 @@ struct loop_state {
         n(pts.rows()),
         d(pts.cols()),
         k(seeds.rows()),
-        options(opts),
+        teams(threads_for_run(opts.threads, pts.rows(), seeds.rows(), pts.cols())),
+        options(with_threads(opts, teams.cap)),
         slack(float_slack::for_width(pts.cols(), opts.certified)),
-        threads(opts.threads),
+        threads(teams.cap),
+        team(teams.first),
         centroids(seeds),
         new_centroids(static_cast<long long>(seeds.rows()), static_cast<long long>(pts.cols())),
         labels(pts.rows(), 0),
@@ -52,9 +55,11 @@ struct loop_state {
 
   const float_rows& points;
   const std::size_t n, d, k;
-  const run_options& options;
-  const float_slack slack;  // identity unless the run is certified
-  const int threads;
+  const run_threads teams;    // sized once, here, for the whole run
+  const run_options options;  // the caller's, with threads capped to the run's
+  const float_slack slack;    // identity unless the run is certified
+  const int threads;          // the run's cap: each region asks for its share of it
+  const thread_team team;     // the run's team, sized for its first assignment
   float_rows centroids;      // in force: what the last assignment was made against
   float_rows new_centroids;  // the last update's means
   labels_t labels;           // per point, against centroids
@@ -63,6 +68,12 @@ struct loop_state {
   distance_counter distance_count = 0;
   int iteration = 0;         // updates made so far
   label_moves* moves = nullptr;  // the loop's update, where it can take moves from a pass
+
+ private:
+  static run_options with_threads(run_options o, int threads) {
+    o.threads = threads;
+    return o;
+  }
 };
 
 class assignment_step {
@@ -74,22 +85,9 @@ class assignment_step {
   // OUT s.labels: every point against s.centroids, which have just replaced the centroids of
   // the last assignment, each moved by s.shift[c].
   virtual void next(loop_state& s) = 0;
-  // Before the update of each iteration (the labels may change): a defined routine that
-  // assigns once more against the starting centroids does it here, in iteration 1.
-  virtual void settle(loop_state&) {}
-  // The update as the defined routine makes it, when it has a rule of its own: OUT
-  // s.new_centroids, s.counts; returns false to leave it to the loop's (float sums in point
-  // order). Never called at the front door, whose update is always the loop's exact one.
-  virtual bool update(loop_state&) { return false; }
   // Whether the k moves of each update are distance evaluations of this algorithm (they feed
   // its bounds), counted by the loop.
   virtual bool counts_moves() const { return false; }
-  // The defined routine returns the last update's means rather than the centroids in force
-  // (the front door always returns the centroids in force).
-  virtual bool returns_new_means() const { return false; }
-  // The defined routine stops at max_iter right after the update, without assigning against
-  // the new means (the front door always assigns).
-  virtual bool stops_before_last_assignment() const { return false; }
 };
 
 }  // namespace quarvel

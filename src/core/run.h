@@ -43,12 +43,8 @@ struct run_options {
   // means are summed in point order. The extra distances near ties are counted.
   bool certified = false;
   // The bound rules of the published algorithms (Hamerly 2010, Elkan 2003, Newling & Fleuret
-  // 2016) in place of the defined ones; the front door's mode, always with certified.
+  // 2016) in place of the defined ones; the front door's, with certified.
   bool published = false;
-  // The front door's rules: order-free exact sums of the member coordinates, and one result
-  // rule for every algorithm (Lloyd's: the returned labels are the assignment to the returned
-  // centroids). Without it each algorithm keeps its defined float sums and result.
-  bool door = false;
 
   // The keep table for divide_by_counts under this rule: the centroids in force, or none.
   const float_rows* keep_table(const float_rows& centroids) const {
@@ -62,7 +58,7 @@ struct run_options {
 };
 
 struct run_result {
-  float_rows centroids;  // k x d: what the run returns (run_options::door decides which)
+  float_rows centroids;  // k x d: the centroids in force (defined/defined_run.h: by the routine's rule)
   labels_t labels;       // per point, 0-based
   int iterations = 0;
   distance_counter distance_count = 0;

@@ -272,6 +272,12 @@ thread_team threads_within(const thread_team& run, double work) {
 
 bool in_forked_child() { return forked.load(); }
 
+run_threads threads_for_run(int requested, std::size_t n, std::size_t k, std::size_t d) {
+  const double pairs = static_cast<double>(n) * static_cast<double>(k);
+  const int cap = team_size(threads_for_work(requested, distance_work(8.0 * pairs, d)));
+  return run_threads{cap, threads_for_work(cap, distance_work(pairs, d))};
+}
+
 int peak_team(bool reset) {
   const int p = peak.load();
   if (reset) peak.store(1);

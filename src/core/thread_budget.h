@@ -37,6 +37,13 @@ thread_team threads_for_work(int requested, double work);
 // the last within a pass's time, keep it awake.
 thread_team threads_within(const thread_team& run, double work);
 
+// A k-means run's threads, sized here alone: the cap every region of the run asks within,
+// for a few full passes (a run too small to pay for waking the pool stays on one thread
+// throughout, and a forked child always does), and the team of its first assignment, every
+// one of n points against every one of k centroids in d dimensions.
+struct run_threads;
+run_threads threads_for_run(int requested, std::size_t n, std::size_t k, std::size_t d);
+
 // A team of threads for one region; only threads_for_work makes one larger than 1.
 class thread_team {
  public:
@@ -53,6 +60,11 @@ class thread_team {
   int size_ = 1;
   friend thread_team threads_for_work(int requested, double work);
   friend thread_team threads_within(const thread_team& run, double work);
+};
+
+struct run_threads {
+  int cap;
+  thread_team first;
 };
 
 // The num_threads clause of every parallel region.

@@ -3,8 +3,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/thread_budget.h"
-#include "core/driver.h"
+#include "engine/exact_update.h"
 #include "engine/iteration_loop.h"
 
 namespace quarvel {
@@ -39,8 +38,8 @@ void check_run(algorithm_id id, std::size_t n, int k, std::size_t d) {
   drv.check(drv.title, n, k, d);
 }
 
-run_result run_kmeans(algorithm_id id, const float_rows& points, const float_rows& seeds,
-                      const run_options& options, const exact_layout* layout) {
+std::unique_ptr<prepared_run> prepare_run(algorithm_id id, const float_rows& points, const float_rows& seeds,
+                                          const run_options& options) {
   if (points.rows() == 0) throw std::invalid_argument("`data` has no rows: at least one point is needed.");
   if (seeds.rows() == 0) throw std::invalid_argument("no starting centroids: at least one is needed.");
   if (seeds.cols() != points.cols()) {
@@ -49,25 +48,34 @@ run_result run_kmeans(algorithm_id id, const float_rows& points, const float_row
         << points.cols() << ".";
     throw std::invalid_argument(msg.str());
   }
-  const int k = static_cast<int>(seeds.rows());
-  check_run(id, points.rows(), k, points.cols());
-  const driver& drv = driver_of(id);
-  // The run's cap on threads, sized for a few full passes: a run too small to pay for
-  // waking the pool stays on one thread throughout (and a forked child always does).
-  run_options used = options;
-  used.threads = team_size(threads_for_work(
-      options.threads, distance_work(8.0 * static_cast<double>(points.rows()) * k, points.cols())));
-  if (drv.step == nullptr) return drv.run(drv.title, points, seeds, used);
-  return run_iterations(drv, points, seeds, used, layout);
+  check_run(id, points.rows(), static_cast<int>(seeds.rows()), points.cols());
+  return std::unique_ptr<prepared_run>(new prepared_run(driver_of(id), points, seeds, options));
+}
+
+run_result run_kmeans(algorithm_id id, const float_rows& points, const float_rows& seeds,
+                      const run_options& options, const exact_layout* layout) {
+  const std::unique_ptr<prepared_run> run = prepare_run(id, points, seeds, options);
+  loop_state& s = run->state;
+  exact_layout own_layout;
+  if (layout == nullptr) {
+    own_layout = exact_layout::of(points, s.threads);
+    layout = &own_layout;
+  }
+  exact_update update(points, *layout, s.k, s.team);
+  s.moves = &update;
+  return run_iterations(*run->step, s, update);
+}
+
+float_rows checked_rows(algorithm_id id, const point_view& points, const float_rows& seeds) {
+  if (points.n == 0) throw std::invalid_argument("`data` has no rows: at least one point is needed.");
+  if (seeds.rows() == 0) throw std::invalid_argument("no starting centroids: at least one is needed.");
+  check_run(id, points.n, static_cast<int>(seeds.rows()), points.d);
+  return rows_from_view(points);
 }
 
 run_result run_kmeans(algorithm_id id, const point_view& points, const float_rows& seeds,
                       const run_options& options) {
-  if (points.n == 0) throw std::invalid_argument("`data` has no rows: at least one point is needed.");
-  if (seeds.rows() == 0) throw std::invalid_argument("no starting centroids: at least one is needed.");
-  // Before the points are copied: a k far beyond memory is refused, not allocated.
-  check_run(id, points.n, static_cast<int>(seeds.rows()), points.d);
-  return run_kmeans(id, rows_from_view(points), seeds, options);
+  return run_kmeans(id, checked_rows(id, points, seeds), seeds, options);
 }
 
 }  // namespace quarvel

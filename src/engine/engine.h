@@ -4,11 +4,14 @@
 #define QUARVEL_ENGINE_ENGINE_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "core/algorithm_list.h"
+#include "core/driver.h"
 #include "core/exact_sums.h"
 #include "core/float_rows.h"
+#include "core/iteration_step.h"
 #include "core/point_view.h"
 #include "core/run.h"
 
@@ -30,14 +33,33 @@ const char* algorithm_name(algorithm_id id);
 // calls it first when something else (a centroid file) would be read for k rows.
 void check_run(algorithm_id id, std::size_t n, int k, std::size_t d);
 
-// IN points, seeds (k x d, the starting centroids), options; layout: the exact sums' words
-// for these points when the caller keeps them across runs (made per run when null). Throws
-// std::invalid_argument for an empty point table, no seeds, or seeds of another width.
+// A run's state and its algorithm's step, ready for the loop (engine/iteration_loop.h): the
+// inputs checked, the run's threads sized. points and seeds must outlive it.
+struct prepared_run {
+  prepared_run(const driver& drv, const float_rows& points, const float_rows& seeds, const run_options& options)
+      : state(points, seeds, options), step(drv.step(state)) {}
+  loop_state state;
+  std::unique_ptr<assignment_step> step;
+};
+
+// Throws std::invalid_argument for an empty point table, no seeds, or seeds of another
+// width, and what check_run throws.
+std::unique_ptr<prepared_run> prepare_run(algorithm_id id, const float_rows& points, const float_rows& seeds,
+                                          const run_options& options);
+
+// The run: IN points, seeds (k x d, the starting centroids), options; layout: the exact
+// sums' words for these points when the caller keeps them across runs (made per run when
+// null). The means are exact (engine/exact_update.h), and the labels returned are the
+// assignment to the centroids returned.
 run_result run_kmeans(algorithm_id id, const float_rows& points, const float_rows& seeds,
                       const run_options& options, const exact_layout* layout = nullptr);
 // The same from the caller's doubles, each rounded to the nearest float.
 run_result run_kmeans(algorithm_id id, const point_view& points, const float_rows& seeds,
                       const run_options& options);
+
+// The caller's doubles as the engine takes them, each rounded to the nearest float, after
+// the checks that need no copy (a k far beyond memory is refused, not allocated).
+float_rows checked_rows(algorithm_id id, const point_view& points, const float_rows& seeds);
 
 }  // namespace quarvel
 

@@ -1,306 +1,32 @@
 #include "engine/iteration_loop.h"
 
-#include <algorithm>
-#include <memory>
-#include <vector>
+#include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "core/exact_sums.h"
-#include "core/iteration_step.h"
-#include "core/member_sums.h"
-#include "core/parallel.h"
 #include "core/steps.h"
 
 namespace quarvel {
 
-namespace {
-
-// Appends to list every i in [from, to) with now[i] != was[i]: four at a time, since few
-// points move in most iterations and the scan is bound by reading the two tables.
-void list_moves(const int* now, const int* was, std::size_t from, std::size_t to,
-                std::vector<std::uint32_t>& list) {
-  std::size_t i = from;
-#if defined(__SSE2__)
-  for (; i + 4 <= to; i += 4) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xffff) continue;
-    for (std::size_t j = i; j < i + 4; ++j)
-      if (now[j] != was[j]) list.push_back(static_cast<std::uint32_t>(j));
-  }
-#endif
-  for (; i < to; ++i)
-    if (now[i] != was[i]) list.push_back(static_cast<std::uint32_t>(i));
-}
-
-// The front door's update: exact member sums that follow the labels. After the first
-// assignment every point joins its cluster; after each later one only the points whose label
-// changed leave one sum and join another, so an update costs in proportion to the moves.
-// Threads work on private partial sums that merge exactly, so no thread count changes a bit.
-class exact_update final : public label_moves {
- public:
-  exact_update(const float_rows& points, const exact_layout& layout, std::size_t k, const thread_team& run)
-      : points_(points), layout_(layout), sums_(layout, k), seen_(points.rows(), 0), run_(run),
-        expected_moves_(points.rows() / 4) {}
-
-  void start(const labels_t& labels) {
-    const std::size_t n = points_.rows();
-    seen_ = labels;
-    // An exact addition costs about what a distance coordinate does.
-    const thread_team team = threads_within(run_, distance_work(static_cast<double>(n), layout_.d));
-    if (team_size(team) == 1) {
-      for (std::size_t i = 0; i < n; ++i) sums_.add(static_cast<std::size_t>(labels[i]), points_.row(i));
-      sums_.normalise();
-      return;
-    }
-    in_partials(team, [&](int t, exact_sums& part) {
-      for (std::size_t i = first_of(t, team, n); i < first_of(t + 1, team, n); ++i)
-        part.add(static_cast<std::size_t>(labels[i]), points_.row(i));
-    });
-  }
-
-  // Partial sums for a pass's threads, when the moves expected pay for clearing and merging
-  // them (each is cleared by its thread on its first move); else a list per thread, applied
-  // when the pass closes.
-  bool open(int threads) override {
-    spread_ = expected_moves_ * 4 >= partial_words_per_thread();
-    if (spread_)
-      while (partial_.size() < static_cast<std::size_t>(threads)) partial_.emplace_back(layout_, sums_.clusters());
-    if (slots_.size() < static_cast<std::size_t>(threads)) slots_.resize(static_cast<std::size_t>(threads));
-    for (slot_state& slot : slots_) {
-      slot.moves = 0;
-      slot.cleared = false;
-      slot.points.clear();
-      slot.to.clear();
-    }
-    return true;
-  }
-
-  void moved(int slot, std::size_t i, int to) override {
-    slot_state& own = slots_[static_cast<std::size_t>(slot)];
-    ++own.moves;
-    if (!spread_) {
-      own.points.push_back(static_cast<std::uint32_t>(i));
-      own.to.push_back(to);
-      return;
-    }
-    exact_sums& part = partial_[static_cast<std::size_t>(slot)];
-    if (!own.cleared) {
-      part.clear();
-      own.cleared = true;
-    }
-    move(part, i, to);
-  }
-
-  void close() override {
-    std::size_t total = 0;
-    for (std::size_t t = 0; t < slots_.size(); ++t) {
-      slot_state& slot = slots_[t];
-      total += slot.moves;
-      for (std::size_t p = 0; p < slot.points.size(); ++p) move(sums_, slot.points[p], slot.to[p]);
-      if (!slot.cleared) continue;
-      partial_[t].normalise();
-      sums_.merge(partial_[t]);
-    }
-    sums_.normalise();
-    if (total > 0) expected_moves_ = total;
-    reported_ = true;
-  }
-
-  void follow(const labels_t& labels) {
-    // The pass has handed over its moves already.
-    if (reported_) {
-      reported_ = false;
-      return;
-    }
-    const std::size_t n = points_.rows();
-    // Comparing labels costs a small part of a unit of distance work a point (they are read
-    // four at a time); a move, an exact subtraction and addition of the row, about 40 units a
-    // coordinate (160 ns at d = 8). How many points move is known only after the scan: the
-    // last count that was not zero stands in for it.
-    const double work = static_cast<double>(n) / 4.0 +
-                        static_cast<double>(expected_moves_) * 40.0 * static_cast<double>(layout_.d);
-    const thread_team team = threads_within(run_, work);
-    const int threads = team_size(team);
-    std::size_t total = 0;
-    if (threads == 1) {
-      moved_.resize(1);
-      moved_[0].clear();
-      list_moves(labels.data(), seen_.data(), 0, n, moved_[0]);
-      for (std::uint32_t i : moved_[0]) move(sums_, i, labels[i]);
-      if (!moved_[0].empty()) expected_moves_ = moved_[0].size();
-      sums_.normalise();
-      return;
-    }
-    // One region, every thread on its share of the points: it lists the moves there and,
-    // when the moves expected pay for partial sums (a clear and a merge of every word on every
-    // thread), applies them to a partial sum of its own; else they are applied to the sums
-    // after the region.
-    const bool spread = expected_moves_ * 4 >= partial_words_per_thread();
-    moved_.resize(static_cast<std::size_t>(threads));
-    found_.assign(static_cast<std::size_t>(threads), 0);
-    if (spread)
-      while (partial_.size() < static_cast<std::size_t>(threads)) partial_.emplace_back(layout_, sums_.clusters());
-#pragma omp parallel for schedule(static) num_threads(team_size(team))
-    for (int t = 0; t < threads; ++t) {
-      std::vector<std::uint32_t>& list = moved_[static_cast<std::size_t>(t)];
-      list.clear();
-      list_moves(labels.data(), seen_.data(), first_of(t, team, n), first_of(t + 1, team, n), list);
-      if (spread) {
-        exact_sums& part = partial_[static_cast<std::size_t>(t)];
-        part.clear();
-        for (std::uint32_t i : list) move(part, i, labels[i]);
-        part.normalise();
-      }
-      found_[static_cast<std::size_t>(t)] = list.size();
-    }
-    for (std::size_t f : found_) total += f;
-    if (total == 0) return;
-    expected_moves_ = total;
-    if (spread) {
-      for (int t = 0; t < threads; ++t) sums_.merge(partial_[static_cast<std::size_t>(t)]);
-    } else {
-      for (const auto& list : moved_)
-        for (std::uint32_t i : list) move(sums_, i, labels[i]);
-    }
-    sums_.normalise();
-  }
-
-  // OUT means (k x d), counts; an empty cluster takes keep's row, or zeros without keep.
-  void means(float_rows& out, std::vector<int>& counts, const float_rows* keep) {
-    for (std::size_t c = 0; c < sums_.clusters(); ++c) {
-      counts[c] = static_cast<int>(sums_.count(c));
-      if (counts[c] > 0) {
-        sums_.mean(c, out.row(c));
-      } else if (keep != nullptr) {
-        out.set_row(c, keep->row(c));
-      } else {
-        std::fill(out.row(c), out.row(c) + out.cols(), 0.0f);
-      }
-    }
-  }
-
- private:
-  void move(exact_sums& target, std::size_t i, int to) {
-    const int from = seen_[i];
-    if (from == to) return;
-    target.subtract(static_cast<std::size_t>(from), points_.row(i));
-    target.add(static_cast<std::size_t>(to), points_.row(i));
-    seen_[i] = to;
-  }
-
-  std::size_t partial_words_per_thread() const {
-    return sums_.clusters() * layout_.d * layout_.width;
-  }
-
-  // The first point of thread t's share of n.
-  static std::size_t first_of(int t, const thread_team& team, std::size_t n) {
-    return n * static_cast<std::size_t>(t) / static_cast<std::size_t>(team_size(team));
-  }
-
-  // fill(t, part) on every thread of team into a cleared partial sum; then all merge into the
-  // sums.
-  template <class Fill>
-  void in_partials(const thread_team& team, Fill fill) {
-    const int threads = team_size(team);
-    while (partial_.size() < static_cast<std::size_t>(threads)) partial_.emplace_back(layout_, sums_.clusters());
-#pragma omp parallel for schedule(static) num_threads(team_size(team))
-    for (int t = 0; t < threads; ++t) {
-      exact_sums& part = partial_[static_cast<std::size_t>(t)];
-      part.clear();
-      fill(t, part);
-      part.normalise();
-    }
-    for (int t = 0; t < threads; ++t) sums_.merge(partial_[static_cast<std::size_t>(t)]);
-    sums_.normalise();
-  }
-
-  const float_rows& points_;
-  const exact_layout& layout_;
-  exact_sums sums_;
-  labels_t seen_;  // the labels the sums stand for
-  thread_team run_;  // the run's; each region asks the owner for its share of it
-  std::vector<exact_sums> partial_;
-  std::vector<std::vector<std::uint32_t>> moved_;
-  std::vector<std::size_t> found_;  // per thread, the moves its share held
-  // Per thread of a pass that hands over its moves; padded, so that no two threads' counts
-  // and list heads share a cache line.
-  struct slot_state {
-    std::size_t moves = 0;
-    bool cleared = false;
-    std::vector<std::uint32_t> points;  // listed moves: the point and its new label
-    std::vector<int> to;
-    char apart[128];
-  };
-  std::vector<slot_state> slots_;
-  bool spread_ = false;  // the open pass adds its moves to partial sums (else it lists them)
-  bool reported_ = false;  // the last pass handed over its moves
-  // Before any move is seen, a quarter of the points: the first follow of a run usually
-  // finds none, and the next finds many.
-  std::size_t expected_moves_;
-};
-
-// The defined routines' update: float sums of the members in point order.
-void float_means(const loop_state& s, member_sums& sums, float_rows& out, std::vector<int>& counts,
-                 const float_rows* keep) {
-  std::fill(counts.begin(), counts.end(), 0);
-  for (std::size_t i = 0; i < s.n; ++i) ++counts[static_cast<std::size_t>(s.labels[i])];
-  clear_rows(out);
-  sums.accumulate(s.points, s.labels, out, nullptr, s.threads);
-  divide_by_counts(out, counts, keep);
-}
-
-}  // namespace
-
-run_result run_iterations(const driver& drv, const float_rows& points, const float_rows& seeds,
-                          const run_options& options, const exact_layout* layout) {
-  loop_state s(points, seeds, options);
-  std::unique_ptr<assignment_step> step = drv.step(s);
+run_result run_iterations(assignment_step& step, loop_state& s, centroid_update& update) {
+  const run_options& options = s.options;
   const float tol_f = static_cast<float>(options.tol);
   run_result out;
 
-  exact_layout own_layout;
-  std::unique_ptr<exact_update> exact;
-  if (options.door) {
-    if (layout == nullptr) {
-      own_layout = exact_layout::of(points, options.threads);
-      layout = &own_layout;
-    }
-    // The run's team is sized as its first assignment is: every point against every centroid.
-    const thread_team run_team =
-        threads_for_work(options.threads, distance_work(static_cast<double>(s.n) * s.k, s.d));
-    exact.reset(new exact_update(points, *layout, s.k, run_team));
-    s.moves = exact.get();
-  }
-  member_sums float_sums;
-
-  step->first(s);
-  if (exact) exact->start(s.labels);
-
+  step.first(s);
+  update.start(s);
   while (s.iteration < options.max_iter) {
     ++s.iteration;
-    step->settle(s);
-    if (exact) {
-      if (s.iteration == 1) exact->follow(s.labels);
-      exact->means(s.new_centroids, s.counts, options.keep_table(s.centroids));
-    } else if (!step->update(s)) {
-      float_means(s, float_sums, s.new_centroids, s.counts, options.keep_table(s.centroids));
-    }
+    update.means(s);
     note_empty_clusters(s.counts, out.emptied);
     centroid_shifts(s.new_centroids, s.centroids, s.shift);
-    if (step->counts_moves()) s.distance_count += s.k;
+    if (step.counts_moves()) s.distance_count += s.k;
     const float rms = rms_shift(s.shift);
     if (converged(rms, tol_f)) {
       out.converged = true;
       break;
     }
-    if (!options.door && step->stops_before_last_assignment() && s.iteration == options.max_iter) break;
     s.centroids = s.new_centroids;
-    step->next(s);
-    if (exact) exact->follow(s.labels);
+    step.next(s);
+    update.follow(s);
     if (s.iteration == options.max_iter) break;
     if (!options.proceed(s.iteration, rms, s.distance_count)) {
       out.stopped = true;
@@ -308,8 +34,7 @@ run_result run_iterations(const driver& drv, const float_rows& points, const flo
     }
   }
 
-  out.centroids = !options.door && step->returns_new_means() ? std::move(s.new_centroids)
-                                                               : std::move(s.centroids);
+  out.centroids = std::move(s.centroids);
   out.labels = std::move(s.labels);
   out.iterations = s.iteration;
   out.distance_count = s.distance_count;

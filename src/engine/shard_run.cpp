@@ -7,6 +7,7 @@
 #include "core/driver.h"
 #include "core/steps.h"
 #include "core/thread_budget.h"
+#include "engine/exact_update.h"
 
 namespace quarvel {
 
@@ -53,93 +54,63 @@ exact_layout merged_layout(const std::vector<exact_layout>& parts) {
 }
 
 struct shard_run::state {
-  state(algorithm_id id, const float_rows& points, const exact_layout& layout,
-        const float_rows& seeds, const run_options& options)
-      : used(options), s(points, seeds, (used.threads = run_threads(options, points, seeds), used)),
-        sums(layout, seeds.rows()), seen(points.rows(), 0) {
-    step = shard_driver(id).step(s);
+  state(std::unique_ptr<prepared_run> prepared, const exact_layout& layout)
+      : run(std::move(prepared)), update(run->state.points, layout, run->state.k, run->state.team) {
+    run->state.moves = &update;
   }
 
-  // As run_kmeans sizes a run: a shard too small to pay for waking the pool stays on one
-  // thread.
-  static int run_threads(const run_options& options, const float_rows& points, const float_rows& seeds) {
-    return team_size(threads_for_work(
-        options.threads, distance_work(8.0 * static_cast<double>(points.rows()) * seeds.rows(), points.cols())));
-  }
-
-  // The sums follow the labels: a point that changed cluster leaves one sum and joins another.
-  shard_report report(distance_counter before) {
+  shard_report report(distance_counter before, std::size_t changed) const {
     shard_report out;
-    for (std::size_t i = 0; i < s.n; ++i) {
-      if (s.labels[i] == seen[i]) continue;
-      sums.subtract(static_cast<std::size_t>(seen[i]), s.points.row(i));
-      sums.add(static_cast<std::size_t>(s.labels[i]), s.points.row(i));
-      seen[i] = s.labels[i];
-      ++out.changed;
-    }
-    sums.normalise();
-    out.sums = sums.record();
-    out.distances = s.distance_count - before;
+    out.sums = update.sums().record();
+    out.distances = run->state.distance_count - before;
+    out.changed = changed;
     return out;
   }
 
-  run_options used;
-  loop_state s;
-  exact_sums sums;
-  labels_t seen;
-  std::unique_ptr<assignment_step> step;
+  std::unique_ptr<prepared_run> run;
+  exact_update update;
 };
 
 shard_run::shard_run(algorithm_id id, const float_rows& points, const exact_layout& layout,
                      const float_rows& seeds, const run_options& options) {
-  if (points.rows() == 0) throw std::invalid_argument("a shard has no rows.");
-  if (seeds.rows() == 0 || seeds.cols() != points.cols())
-    throw std::invalid_argument("the starting centroids do not fit the shard's columns.");
-  check_run(id, points.rows(), static_cast<int>(seeds.rows()), points.cols());
-  s_.reset(new state(id, points, layout, seeds, options));
+  check_shard_algorithm(id);
+  s_.reset(new state(prepare_run(id, points, seeds, options), layout));
 }
 
 shard_run::~shard_run() = default;
 
 shard_report shard_run::start() {
-  loop_state& s = s_->s;
-  s_->step->first(s);
-  // Every point joins its cluster, as the loop's update starts.
-  for (std::size_t i = 0; i < s.n; ++i) s_->sums.add(static_cast<std::size_t>(s.labels[i]), s.points.row(i));
-  std::copy(s.labels.begin(), s.labels.end(), s_->seen.begin());
-  s.iteration = 1;
-  s_->step->settle(s);
-  shard_report out = s_->report(0);
-  out.changed = s.n;
-  return out;
+  loop_state& s = s_->run->state;
+  s_->run->step->first(s);
+  s_->update.start(s);
+  return s_->report(0, s.n);
 }
 
 shard_report shard_run::next(const float_rows& centroids, const std::vector<float>& shift, int iteration) {
-  loop_state& s = s_->s;
+  loop_state& s = s_->run->state;
   if (centroids.rows() != s.k || centroids.cols() != s.d || shift.size() != s.k)
     throw std::invalid_argument("the centroids sent to a shard have another shape than its run.");
   const distance_counter before = s.distance_count;
   s.iteration = iteration;
   s.centroids = centroids;
   s.shift = shift;
-  s_->step->next(s);
-  return s_->report(before);
+  s_->run->step->next(s);
+  s_->update.follow(s);
+  return s_->report(before, s_->update.last_moves());
 }
 
-const labels_t& shard_run::labels() const { return s_->s.labels; }
+const labels_t& shard_run::labels() const { return s_->run->state.labels; }
 
 struct shard_merge::state {
   state(algorithm_id id, const exact_layout& layout, const float_rows& seeds, const run_options& options)
-      : used(options), none(0, static_cast<long long>(seeds.cols())), s(none, seeds, used),
-        sums(layout, seeds.rows()) {
-    step = shard_driver(id).step(s);
-  }
+      : none(0, static_cast<long long>(seeds.cols())), run(shard_driver(id), none, seeds, options),
+        s(run.state), step(*run.step), sums(layout, seeds.rows()) {}
 
-  run_options used;
   float_rows none;  // no points: the step measures only the centroids
-  loop_state s;
+  prepared_run run;
+  loop_state& s;
+  assignment_step& step;
   exact_sums sums;
-  std::unique_ptr<assignment_step> step;
   distance_counter total = 0;
   bool converged = false, done = false;
   float rms = 0.0f;  // the last update's root mean square shift
@@ -164,11 +135,8 @@ void shard_merge::count(const std::vector<const shard_report*>& reports, distanc
 
 void shard_merge::start(const std::vector<const shard_report*>& reports) {
   loop_state& s = s_->s;
-  s_->step->first(s);
-  s.iteration = 1;
-  s_->step->settle(s);
+  s_->step.first(s);
   count(reports, s.distance_count);
-  s.iteration = 0;
 }
 
 bool shard_merge::update(const std::vector<const shard_report*>& reports) {
@@ -191,7 +159,7 @@ bool shard_merge::update(const std::vector<const shard_report*>& reports) {
   }
   note_empty_clusters(s.counts, s_->emptied);
   centroid_shifts(s.new_centroids, s.centroids, s.shift);
-  if (s_->step->counts_moves()) s_->total += s.k;
+  if (s_->step.counts_moves()) s_->total += s.k;
   s_->rms = rms_shift(s.shift);
   if (converged(s_->rms, static_cast<float>(s.options.tol))) {
     s_->converged = true;
@@ -204,7 +172,7 @@ bool shard_merge::update(const std::vector<const shard_report*>& reports) {
 void shard_merge::advance(const std::vector<const shard_report*>& reports) {
   loop_state& s = s_->s;
   const distance_counter before = s.distance_count;
-  s_->step->next(s);
+  s_->step.next(s);
   count(reports, s.distance_count - before);
   if (s.iteration == s.options.max_iter) s_->done = true;
 }

@@ -59,3 +59,17 @@ within_ss <- function(x, centers, cluster, k) {
   per_point <- rowSums((x - centers[cluster, , drop = FALSE])^2)
   unname(vapply(split(per_point, factor(cluster, levels = seq_len(k))), sum, numeric(1)))
 }
+
+# One engine run through the door's internal entry, in any of its modes: what
+# quarvel:::run_algorithm() runs (certified or not), or with defined = TRUE the routine's
+# defined rules on the data only rounded to float (float sums in point order, its own result
+# rule), certified or not, as the tests of the bounds compare them with recorded runs.
+# published: the published bound rules (by default with a certified door run).
+run_engine <- function(algorithm, x, seeds, tol, max_iter, threads = 1L, observer = NULL,
+                       certified = FALSE, defined = FALSE, published = certified && !defined) {
+  if (defined && is.matrix(x)) x <- .Call(quarvel:::quarvel_prepare, x, FALSE, as.integer(threads))
+  if (!is.double(seeds)) storage.mode(seeds) <- "double"
+  .Call(quarvel:::quarvel_run, x, seeds, algorithm, tol, max_iter,
+        list(threads = threads, empty = "keep", observer = observer, certified = certified,
+             door = !defined, published = published))
+}

@@ -28,14 +28,14 @@ test_that("the rule picks the documented routine for each (n, d, k)", {
     20000  16   260 annulus")
   for (i in seq_len(nrow(cases))) {
     cs <- cases[i, ]
-    expect_identical(auto(cs$n, cs$d, cs$k, available = all_algorithms),
+    expect_identical(auto(cs$n, cs$d, cs$k),
                      cs$pick, info = paste(names(cs), cs, collapse = " "))
   }
 })
 
 test_that("auto picks only routines that run on several threads, whatever the thread count", {
   for (d in c(1, 2, 8, 16, 64)) for (k in c(2, 3, 10, 500, 5000))
-    expect_true(auto(1e5, d, k, available = all_algorithms) %in% threaded)
+    expect_true(auto(1e5, d, k) %in% threaded)
   # The same pick, and so the same distance count, on one thread and on two.
   set.seed(3)
   x <- matrix(runif(2 * 3000), ncol = 2)
@@ -43,24 +43,6 @@ test_that("auto picks only routines that run on several threads, whatever the th
   one <- suppressWarnings(qkmeans(x, start, threads = 1, max_iter = 3))
   two <- suppressWarnings(qkmeans(x, start, threads = 2, max_iter = 3))
   expect_identical(one, two)
-})
-
-test_that("auto never picks a routine this build lacks, and falls back to a good one", {
-  built <- kmeans_algorithms()
-  settings <- expand.grid(n = c(100, 1e4, 1e6), d = c(1, 2, 8, 40), k = c(2, 3, 30, 1000))
-  subsets <- list(built, "ball", c("tolva", "ball"), c("lloyd", "elkan"), setdiff(all_algorithms, "annulus"),
-                  setdiff(all_algorithms, c("exponion", "tolva")))
-  for (available in subsets) for (i in seq_len(nrow(settings))) {
-    s <- settings[i, ]
-    pick <- auto(s$n, s$d, s$k, available = available)
-    expect_true(pick %in% available, info = paste(c(available, unlist(s)), collapse = " "))
-    ranked <- auto(s$n, s$d, s$k, available = available, ranked = TRUE)
-    expect_identical(ranked[1], pick)
-    expect_setequal(ranked, available)
-  }
-  # Without exponion, a low-dimensional large-k case goes to annulus, not down to Lloyd.
-  expect_identical(auto(1e5, 2, 1000, available = setdiff(all_algorithms, "exponion")), "annulus")
-  expect_error(auto(10, 2, 2, available = character(0)), "no k-means algorithm is built")
 })
 
 test_that("qkmeans() runs auto by default, says which routine ran, and matches that routine", {

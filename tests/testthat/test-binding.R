@@ -1,9 +1,11 @@
 # The .Call interface: argument conversion, errors, the result list and the cluster vector.
 x6 <- matrix(c(1, 2, 3, 4, 5, 6), nrow = 3)
 
+# Printing nothing: the routine announces its convergence.
 call_lloyd <- function(data = x6, k = 2L, tol = 0, max_iter = 0L, init = "sequential",
                        int_option = 0L, return_cluster = FALSE) {
-  .Call("_quarvel_cpp_lloyd_kmeans", data, k, tol, max_iter, init, int_option, return_cluster)
+  run_quiet(function()
+    .Call("_quarvel_cpp_lloyd_kmeans", data, k, tol, max_iter, init, int_option, return_cluster))
 }
 
 test_that("bad arguments are errors naming the argument, the first converted one winning", {
@@ -62,8 +64,8 @@ test_that("the cluster vector is recomputed in double with ties to the lower ind
   fit <- call_lloyd(data = pts, k = 5L, init = seeds, return_cluster = TRUE)
   expect_identical(fit$cluster, c(2L, 5L, 4L))
   # No columns: every distance is 0 and every point goes to cluster 1.
-  fit <- run_quiet(call_lloyd, data = matrix(numeric(0), 3, 0), k = 2L, max_iter = 3L,
-                   return_cluster = TRUE)
+  fit <- call_lloyd(data = matrix(numeric(0), 3, 0), k = 2L, max_iter = 3L,
+                    return_cluster = TRUE)
   expect_identical(fit$cluster, rep(1L, 3))
   expect_identical(dim(fit$centroids), c(2L, 0L))
 })

@@ -209,13 +209,11 @@ test_that("run shapes are checked before any work; Annulus and Exponion cap k at
 })
 
 test_that("one routine per engine algorithm, registered in the engine's order", {
-  # The engine's list is the one source: registration, kmeans_algorithms() and the fallback
-  # order all follow it.
+  # The engine's list is the one source: registration and kmeans_algorithms() follow it.
   engine <- quarvel:::engine_algorithms()
   expect_identical(engine[1:5], c("lloyd", bound_names))
   routines <- names(getDLLRegisteredRoutines("quarvel")$.Call)
   expect_identical(grep("^_quarvel_cpp_.*_kmeans$", routines, value = TRUE),
                    paste0("_quarvel_cpp_", engine, "_kmeans"))
   expect_identical(kmeans_algorithms(), engine)
-  expect_setequal(quarvel:::default_algorithm_order, engine)
 })

@@ -6,12 +6,11 @@ run_traced <- function(algorithm, x, seeds, certified) {
   shifts <- numeric(0)
   # Uncertified runs follow the routines' defined rules, so that they show where those part
   # ways with Lloyd.
-  fit <- quarvel:::run_algorithm(algorithm, x, seeds, 0, 1000L, certified = certified,
-                                 defined = !certified,
-                                 observer = function(it, shift, dist) {
-                                   shifts <<- c(shifts, shift)
-                                   TRUE
-                                 })
+  fit <- run_engine(algorithm, x, seeds, 0, 1000L, certified = certified, defined = !certified,
+                    observer = function(it, shift, dist) {
+                      shifts <<- c(shifts, shift)
+                      TRUE
+                    })
   fit$shifts <- shifts
   fit
 }

@@ -36,12 +36,13 @@ test_that("Lloyd is always the first row, and the setting is kept", {
                         times = 2)
   expect_identical(cmp$algorithm[1], "lloyd")
   expect_setequal(cmp$algorithm, kmeans_algorithms())
-  expect_identical(attributes(cmp)[c("n", "d", "k", "init", "tol", "max_iter", "times")],
-                   list(n = 160L, d = 2L, k = 4L, init = "sequential", tol = 0, max_iter = 1000L,
+  expect_identical(attributes(cmp)[c("n", "d", "k", "init", "tol", "iter.max", "times")],
+                   list(n = 160L, d = 2L, k = 4L, init = "sequential", tol = 0, iter.max = 1000L,
                         times = 2L))
   expect_error(compare_kmeans(blobs, 4, algorithms = character(0)), "`algorithms` must be a character vector")
   expect_error(compare_kmeans(blobs, 4, algorithms = "median"), "`algorithms` = \"median\" is not a known")
   expect_error(compare_kmeans(blobs, 4, times = 0), "`times` must be a single whole number >= 1")
+  expect_error(compare_kmeans(blobs, 4, times = 1e12), "`times` = 1,000,000,000,000 repetitions of every run would not finish")
   expect_error(compare_kmeans(blobs, 200), "`centers` = 200 is outside 1..160")
 })
 
@@ -50,7 +51,7 @@ test_that("repetitions are timed after a warm-up, in rotating order, without cha
   rec$calls <- character(0)
   suppressMessages(trace("run_algorithm", where = asNamespace("quarvel"), print = FALSE,
                          tracer = bquote(assign("calls", c(get("calls", envir = .(rec)),
-                                                           paste(algorithm, max_iter)),
+                                                           paste(algorithm, iter.max)),
                                                 envir = .(rec)))))
   withr::defer(suppressMessages(untrace("run_algorithm", where = asNamespace("quarvel"))))
   algs <- c("lloyd", "hamerly", "tolva")
@@ -76,11 +77,15 @@ test_that("partitions are compared as partitions, whatever the cluster numbers",
   expect_false(same(c(1, 1, 1, 1), c(1, 1, 2, 2)))
 })
 
-test_that("a run cut short by max_iter is flagged", {
-  expect_warning(cmp <- compare_kmeans(blobs, 6, init = "sequential", max_iter = 1),
-                 "did not converge within max_iter = 1")
+test_that("a run cut short by iter.max is flagged; max_iter is its other name", {
+  expect_warning(cmp <- compare_kmeans(blobs, 6, init = "sequential", iter.max = 1),
+                 "did not converge within iter.max = 1")
   expect_false(any(cmp$converged[cmp$algorithm == "lloyd"]))
-  expect_output(print(cmp), "Not converged within max_iter: lloyd")
+  expect_output(print(cmp), "Not converged within iter.max: lloyd")
+  alias <- suppressWarnings(compare_kmeans(blobs, 6, init = "sequential", max_iter = 1))
+  expect_identical(alias[c("iterations", "distance_calculations")], cmp[c("iterations", "distance_calculations")])
+  expect_error(compare_kmeans(blobs, 6, iter.max = 5, max_iter = 5), "not both")
+  expect_error(compare_kmeans(blobs, 6, max_iter = 0), "`max_iter` must be a single whole number")
 })
 
 test_that("print reads as a table and plot draws on any device", {

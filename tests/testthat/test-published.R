@@ -1,7 +1,7 @@
 # The door's bound rules (published = TRUE, with certified): one first assignment, lower bounds
 # re-tightened by every search, Annulus cut at both ends, each distance evaluated once. They
 # must prune more than the defined rules and still end on Lloyd's result.
-run <- quarvel:::run_algorithm
+run <- run_engine
 bound_four <- c("elkan", "hamerly", "annulus", "exponion")
 
 test_that("line4 counts under the published rules, derived by hand", {

@@ -112,19 +112,6 @@ test_that("bad arguments are stopped at the door with a message naming the fix",
   }
 })
 
-test_that("an algorithm missing from the build is a clear error, and the default falls back", {
-  resolve <- quarvel:::resolve_algorithm
-  expect_error(resolve("hamerly", available = "lloyd"),
-               "`algorithm` = \"hamerly\" is not available in this build of quarvel; use one of \"lloyd\".",
-               fixed = TRUE)
-  expect_identical(resolve("HAM", available = c("lloyd", "hamerly")), "hamerly")
-  expect_identical(resolve(NULL, available = "lloyd", defaulted = TRUE), "lloyd")
-  expect_identical(resolve(NULL, available = c("lloyd", "ball", "exponion"), defaulted = TRUE), "exponion")
-  expect_identical(resolve(NULL, available = kmeans_algorithms(), defaulted = TRUE),
-                   if ("hamerly" %in% kmeans_algorithms()) "hamerly" else resolve(NULL, kmeans_algorithms(), TRUE))
-  expect_true(qkmeans(six, 2, init = "sequential")$algorithm %in% kmeans_algorithms())
-})
-
 test_that("the door's precision follows the data's spread, not its offset or scale", {
   # One cluster per point, on awkward values that stay apart relative to the data's spread:
   # every algorithm keeps every point on its own, whatever the offset or the scale.

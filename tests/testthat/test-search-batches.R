@@ -58,8 +58,8 @@ test_that("batched searches give the bits of the point-by-point searches, on any
     for (threads in c(1L, 3L)) {
       # Recorded under the defined bound rules (certified or not) on the data as rounded;
       # test-published.R has the published ones.
-      fit <- quarvel:::run_algorithm(e$algorithm, cs$x, seeds, 0, 40L, threads = threads,
-                                     certified = e$certified, defined = TRUE)
+      fit <- run_engine(e$algorithm, cs$x, seeds, 0, 40L, threads = threads,
+                        certified = e$certified, defined = TRUE)
       info <- paste(e$data, e$k, e$algorithm, e$certified, threads)
       expect_identical(fit$iterations, e$iterations, info = info)
       expect_identical(format(fit$distance_calculations, scientific = FALSE), e$distances, info = info)

@@ -68,7 +68,7 @@ test_that("predict() and labels left on the workers give the stacked rows' clust
   apart <- kmeans_shards(cl, lapply(rows_of, function(r) x[r, , drop = FALSE]), gather = FALSE)
   sharded <- qkmeans(apart, x[c(1, 300), ])
   expect_null(sharded$cluster)
-  expect_identical(shard_clusters(apart, 3), fit$cluster[rows_of[[3]]])
+  expect_identical(shard_clusters(sharded, apart, 3), fit$cluster[rows_of[[3]]])
 })
 
 test_that("tolva and Ball are refused on shards", {

@@ -50,10 +50,8 @@ test_that("Ball shares its clusters among threads and keeps every bit on 1, 3 an
   for (i in seq_along(cases)) for (m in names(modes)) {
     .Call(quarvel:::quarvel_peak_team, TRUE)
     runs <- lapply(c(1L, 3L, 8L), function(t) {
-      r <- quarvel:::run_algorithm("ball", cases[[i]]$x, cases[[i]]$seeds, 0, 60L, threads = t,
-                                   certified = modes[[m]][1], defined = modes[[m]][2])
-      r$elapsed <- NULL
-      r
+      run_engine("ball", cases[[i]]$x, cases[[i]]$seeds, 0, 60L, threads = t,
+                 certified = modes[[m]][1], defined = modes[[m]][2])
     })
     info <- sprintf("case %d, %s", i, m)
     if (usable > 1) expect_gt(.Call(quarvel:::quarvel_peak_team, FALSE), 1L, label = info)
@@ -68,7 +66,7 @@ test_that("Ball shares its clusters among threads and keeps every bit on 1, 3 an
   })
   expect_identical(door[[2]], door[[1]])
   expect_identical(door[[3]], door[[1]])
-  defined <- quarvel:::run_algorithm("ball", blobs, blobs[1:40, ], 0, 100L, threads = 8L, defined = TRUE)
+  defined <- run_engine("ball", blobs, blobs[1:40, ], 0, 100L, threads = 8L, defined = TRUE)
   routine <- cpp_ball_kmeans(blobs, 40L, 0, 100L, "sequential", 0L, FALSE)
   expect_identical(routine$centroids, defined$centroids)
   expect_identical(c(routine$iterations, routine$distance_calculations),

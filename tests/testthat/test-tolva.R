@@ -232,7 +232,7 @@ test_that("tolva gives the same bits on 1, 3 and 8 threads, at the front door an
     door_uncertified = function(x, seeds, t)
       qkmeans(x, seeds, algorithm = "tolva", iter.max = 30, threads = t, certified = FALSE),
     defined = function(x, seeds, t) {
-      r <- quarvel:::run_algorithm("tolva", x, seeds, 0, 30L, threads = t, defined = TRUE)
+      r <- run_engine("tolva", x, seeds, 0, 30L, threads = t, defined = TRUE)
       r[c("cluster", "centroids", "iterations", "distance_calculations")]
     })
   for (name in names(sets)) {

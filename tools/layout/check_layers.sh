@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the folder include graph of src/ (graph.sh) against tools/layout/allowed_edges.txt:
 # prints every include that crosses folders along an edge the table does not allow, every
-# folder the table does not place, and a cycle in the table itself. Exits 1 on any of them.
+# folder the table does not place, a cycle in the table itself, and a word of the routines'
+# defined rules inside the engine. Exits 1 on any of them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 table=$here/allowed_edges.txt
@@ -32,5 +33,13 @@ done)
 if [ -n "$bad" ]; then
   echo "includes the layers do not allow ($(echo "$bad" | wc -l)):"; echo "$bad"; status=1
 fi
-[ $status -eq 0 ] && echo "layers: every include between folders follows allowed_edges.txt"
+# The engine knows one behaviour: the routines' defined rules live in src/defined/ (and the
+# step interface, core/iteration_step.h, carries none of their hooks).
+words='\<(defined|settle|returns_new_means|stops_before_last_assignment|published|door|point order|float sums)\>'
+mode=$(cd "$here/../.." && grep -rnIiE "$words" src/engine src/core/iteration_step.h | grep -vE '#\s*(el)?if.*defined\(' || true)
+if [ -n "$mode" ]; then
+  echo "a word of the defined rules in the engine (they belong in src/defined/):"; echo "$mode"; status=1
+fi
+
+[ $status -eq 0 ] && echo "layers: every include between folders follows allowed_edges.txt; the engine holds no defined rule"
 exit $status

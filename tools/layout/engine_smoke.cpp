@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "defined/defined_run.h"
 #include "engine/engine.h"
 
 namespace {
@@ -55,8 +56,8 @@ int main() {
     }
     run_options options;
     options.max_iter = 100;
-    options.door = options.certified = options.published = door;
-    const run_result one = run_kmeans(id, points, seeds, options);
+    options.certified = options.published = door;
+    const run_result one = door ? run_kmeans(id, points, seeds, options) : run_defined(id, points, seeds, options);
     if (reference.empty()) {
       reference = one.labels;
       lloyd_centroids = one.centroids;
@@ -67,7 +68,7 @@ int main() {
                             lloyd_centroids.data());
     for (int t = 2; t <= 4; ++t) {
       options.threads = t;
-      ok = ok && same_run(run_kmeans(id, points, seeds, options), one);
+      ok = ok && same_run(door ? run_kmeans(id, points, seeds, options) : run_defined(id, points, seeds, options), one);
     }
     (ok ? passed : failed)++;
     std::printf("%-9s %-7s iterations %d, distances %llu, converged %d, same on 1-4 threads %d\n", name,

@@ -1,9 +1,10 @@
 // Test-only entry points into the Ball k-means building blocks (not exported to R users).
 #include "ball/ball_convert.h"
-#include "ball/ball_noring.h"
 #include "ball/ball_ring.h"
 #include "ball/ball_routines.h"
 #include "seeding/ball_seeding.h"
+#include "binding/test/ball_loop.h"
+#include "binding/test/ball_noring.h"
 #include "binding/test/test_routines.h"
 #include "binding/r_tables.h"
 #include "binding/rng_scope.h"

@@ -52,6 +52,13 @@ SEXP quarvel_test_crossed_kernels(SEXP points, SEXP limits, SEXP midpoints, SEXP
 // (core/exact_sums.h), every row added on the given number of partial sums, merged.
 extern "C" SEXP quarvel_test_exact_means(SEXP data, SEXP labels, SEXP k, SEXP drop, SEXP parts);
 
+// The thread owner (thread_entries.cpp): the team threads_for_work() gives for (requested,
+// work), an integer; the largest team handed out since the last reset (TRUE: reset it); the
+// work thresholds c(per_thread, cold), set unless NULL, the previous ones returned.
+extern "C" SEXP quarvel_threads_for_work(SEXP requested, SEXP work);
+extern "C" SEXP quarvel_peak_team(SEXP reset);
+extern "C" SEXP quarvel_work_thresholds(SEXP per_thread, SEXP cold);
+
 // The registration list, X(symbol, number of arguments).
 #define QUARVEL_TEST_ROUTINES(X)            \
   X(quarvel_test_parse_centroid_lines, 2)  \
@@ -76,6 +83,9 @@ extern "C" SEXP quarvel_test_exact_means(SEXP data, SEXP labels, SEXP k, SEXP dr
   X(quarvel_test_gathered_squares, 5)       \
   X(quarvel_test_order_keys, 3)           \
   X(quarvel_test_crossed_kernels, 7)       \
-  X(quarvel_test_exact_means, 5)
+  X(quarvel_test_exact_means, 5)          \
+  X(quarvel_threads_for_work, 2)          \
+  X(quarvel_work_thresholds, 2)           \
+  X(quarvel_peak_team, 1)
 
 #endif

@@ -1,10 +1,10 @@
-#include "ball/ball_noring.h"
+#include "binding/test/ball_noring.h"
 
-#include <ctime>
 #include <stdexcept>
 #include <vector>
 
 #include "ball/ball_run.h"
+#include "binding/test/ball_loop.h"
 
 namespace quarvel {
 
@@ -60,7 +60,7 @@ output_data ball_k_means_noRing_run(const point_matrix& points, const point_matr
     }
   };
 
-  return run.run_timed(max_iter, static_cast<float>(tol), false, print,
+  return run_ball_loop(run, max_iter, static_cast<float>(tol), false, print,
                        "ball-k-means without dividing ring:", pass);
 }
 

@@ -1,9 +1,10 @@
-// Ball k-means without rings: every member beyond one threshold is measured against all of
-// its cluster's neighbours at once.
-#ifndef QUARVEL_BALL_NORING_H
-#define QUARVEL_BALL_NORING_H
+// Ball k-means without rings, for the test suite: every member beyond one threshold is
+// measured against all of its cluster's neighbours at once.
+#ifndef QUARVEL_BINDING_TEST_BALL_NORING_H
+#define QUARVEL_BINDING_TEST_BALL_NORING_H
 
 #include "ball/ball_types.h"
+#include "binding/test/ball_loop.h"
 
 namespace quarvel {
 

@@ -1,0 +1,201 @@
+#include "engine/exact_update.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quarvel {
+
+namespace {
+
+// Appends to list every i in [from, to) with now[i] != was[i]: four at a time, since few
+// points move in most iterations and the scan is bound by reading the two tables.
+void list_moves(const int* now, const int* was, std::size_t from, std::size_t to,
+                std::vector<std::uint32_t>& list) {
+  std::size_t i = from;
+#if defined(__SSE2__)
+  for (; i + 4 <= to; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(was + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xffff) continue;
+    for (std::size_t j = i; j < i + 4; ++j)
+      if (now[j] != was[j]) list.push_back(static_cast<std::uint32_t>(j));
+  }
+#endif
+  for (; i < to; ++i)
+    if (now[i] != was[i]) list.push_back(static_cast<std::uint32_t>(i));
+}
+
+// The first point of thread t's share of n.
+std::size_t first_of(int t, const thread_team& team, std::size_t n) {
+  return n * static_cast<std::size_t>(t) / static_cast<std::size_t>(team_size(team));
+}
+
+}  // namespace
+
+exact_update::exact_update(const float_rows& points, const exact_layout& layout, std::size_t k,
+                           const thread_team& run)
+    : points_(points), layout_(layout), sums_(layout, k), seen_(points.rows(), 0), run_(run),
+      expected_moves_(points.rows() / 4) {}
+
+void exact_update::grow_partials(int threads) {
+  while (partial_.size() < static_cast<std::size_t>(threads)) partial_.emplace_back(layout_, sums_.clusters());
+}
+
+void exact_update::start(const labels_t& labels) {
+  const std::size_t n = points_.rows();
+  seen_ = labels;
+  // An exact addition costs about what a distance coordinate does.
+  const thread_team team = threads_within(run_, distance_work(static_cast<double>(n), layout_.d));
+  const int threads = team_size(team);
+  if (threads == 1) {
+    for (std::size_t i = 0; i < n; ++i) sums_.add(static_cast<std::size_t>(labels[i]), points_.row(i));
+    sums_.normalise();
+    return;
+  }
+  // Every thread into a cleared partial sum of its own; then all merge into the sums.
+  grow_partials(threads);
+#pragma omp parallel for schedule(static) num_threads(team_size(team))
+  for (int t = 0; t < threads; ++t) {
+    exact_sums& part = partial_[static_cast<std::size_t>(t)];
+    part.clear();
+    for (std::size_t i = first_of(t, team, n); i < first_of(t + 1, team, n); ++i)
+      part.add(static_cast<std::size_t>(labels[i]), points_.row(i));
+    part.normalise();
+  }
+  for (int t = 0; t < threads; ++t) sums_.merge(partial_[static_cast<std::size_t>(t)]);
+  sums_.normalise();
+}
+
+// Partial sums for a pass's threads, when the moves expected pay for clearing and merging
+// them (each is cleared by its thread on its first move); else a list per thread, applied
+// when the pass closes.
+bool exact_update::open(int threads) {
+  spread_ = expected_moves_ * 4 >= partial_words_per_thread();
+  if (spread_) grow_partials(threads);
+  if (slots_.size() < static_cast<std::size_t>(threads)) slots_.resize(static_cast<std::size_t>(threads));
+  for (slot_state& slot : slots_) {
+    slot.moves = 0;
+    slot.cleared = false;
+    slot.points.clear();
+    slot.to.clear();
+  }
+  return true;
+}
+
+void exact_update::moved(int slot, std::size_t i, int to) {
+  slot_state& own = slots_[static_cast<std::size_t>(slot)];
+  ++own.moves;
+  if (!spread_) {
+    own.points.push_back(static_cast<std::uint32_t>(i));
+    own.to.push_back(to);
+    return;
+  }
+  exact_sums& part = partial_[static_cast<std::size_t>(slot)];
+  if (!own.cleared) {
+    part.clear();
+    own.cleared = true;
+  }
+  move(part, i, to);
+}
+
+void exact_update::close() {
+  std::size_t total = 0;
+  for (std::size_t t = 0; t < slots_.size(); ++t) {
+    slot_state& slot = slots_[t];
+    total += slot.moves;
+    for (std::size_t p = 0; p < slot.points.size(); ++p) move(sums_, slot.points[p], slot.to[p]);
+    if (!slot.cleared) continue;
+    partial_[t].normalise();
+    sums_.merge(partial_[t]);
+  }
+  sums_.normalise();
+  last_moves_ = total;
+  if (total > 0) expected_moves_ = total;
+  reported_ = true;
+}
+
+void exact_update::follow(const labels_t& labels) {
+  // The pass has handed over its moves already.
+  if (reported_) {
+    reported_ = false;
+    return;
+  }
+  const std::size_t n = points_.rows();
+  // Comparing labels costs a small part of a unit of distance work a point (they are read
+  // four at a time); a move, an exact subtraction and addition of the row, about 40 units a
+  // coordinate (160 ns at d = 8). How many points move is known only after the scan: the
+  // last count that was not zero stands in for it.
+  const double work = static_cast<double>(n) / 4.0 +
+                      static_cast<double>(expected_moves_) * 40.0 * static_cast<double>(layout_.d);
+  const thread_team team = threads_within(run_, work);
+  const int threads = team_size(team);
+  std::size_t total = 0;
+  if (threads == 1) {
+    moved_.resize(1);
+    moved_[0].clear();
+    list_moves(labels.data(), seen_.data(), 0, n, moved_[0]);
+    last_moves_ = moved_[0].size();
+    for (std::uint32_t i : moved_[0]) move(sums_, i, labels[i]);
+    if (!moved_[0].empty()) expected_moves_ = moved_[0].size();
+    sums_.normalise();
+    return;
+  }
+  // One region, every thread on its share of the points: it lists the moves there and,
+  // when the moves expected pay for partial sums (a clear and a merge of every word on every
+  // thread), applies them to a partial sum of its own; else they are applied to the sums
+  // after the region.
+  const bool spread = expected_moves_ * 4 >= partial_words_per_thread();
+  moved_.resize(static_cast<std::size_t>(threads));
+  found_.assign(static_cast<std::size_t>(threads), 0);
+  if (spread) grow_partials(threads);
+#pragma omp parallel for schedule(static) num_threads(team_size(team))
+  for (int t = 0; t < threads; ++t) {
+    std::vector<std::uint32_t>& list = moved_[static_cast<std::size_t>(t)];
+    list.clear();
+    list_moves(labels.data(), seen_.data(), first_of(t, team, n), first_of(t + 1, team, n), list);
+    if (spread) {
+      exact_sums& part = partial_[static_cast<std::size_t>(t)];
+      part.clear();
+      for (std::uint32_t i : list) move(part, i, labels[i]);
+      part.normalise();
+    }
+    found_[static_cast<std::size_t>(t)] = list.size();
+  }
+  for (std::size_t f : found_) total += f;
+  last_moves_ = total;
+  if (total == 0) return;
+  expected_moves_ = total;
+  if (spread) {
+    for (int t = 0; t < threads; ++t) sums_.merge(partial_[static_cast<std::size_t>(t)]);
+  } else {
+    for (const auto& list : moved_)
+      for (std::uint32_t i : list) move(sums_, i, labels[i]);
+  }
+  sums_.normalise();
+}
+
+void exact_update::means(float_rows& out, std::vector<int>& counts, const float_rows* keep) {
+  for (std::size_t c = 0; c < sums_.clusters(); ++c) {
+    counts[c] = static_cast<int>(sums_.count(c));
+    if (counts[c] > 0) {
+      sums_.mean(c, out.row(c));
+    } else if (keep != nullptr) {
+      out.set_row(c, keep->row(c));
+    } else {
+      std::fill(out.row(c), out.row(c) + out.cols(), 0.0f);
+    }
+  }
+}
+
+void exact_update::move(exact_sums& target, std::size_t i, int to) {
+  const int from = seen_[i];
+  if (from == to) return;
+  target.subtract(static_cast<std::size_t>(from), points_.row(i));
+  target.add(static_cast<std::size_t>(to), points_.row(i));
+  seen_[i] = to;
+}
+
+}  // namespace quarvel
