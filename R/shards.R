@@ -104,7 +104,8 @@ kmeans_shards <- function(cl, sources, reader = readRDS, ..., threads = NULL, ga
                s, describe_columns(this), describe_columns(first))
   }
   obj$rows <- vapply(loaded, function(l) l$n, numeric(1))
-  obj$n <- sum(obj$rows)
+  # An integer where it fits, as nrow() of the stacked rows gives it.
+  obj$n <- if (sum(obj$rows) <= .Machine$integer.max) as.integer(sum(obj$rows)) else sum(obj$rows)
   obj$d <- first$d
   obj$names <- first$names
   obj$start <- c(0, cumsum(obj$rows))[seq_len(count)]

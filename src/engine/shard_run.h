@@ -43,7 +43,7 @@ class shard_run {
             const float_rows& seeds, const run_options& options);
   ~shard_run();
 
-  // The first assignment against the seeds, and the door loop's settle pass of iteration 1.
+  // The first assignment against the seeds.
   shard_report start();
   // IN centroids (the merged update's), shift (each centroid's move, float distance) and the
   // iteration they come from: the assignment against them.

@@ -31,7 +31,7 @@ same_fit <- function(sharded, stacked) {
 
 test_that("the object reports its rows, columns and workers", {
   expect_output(print(shards), "500 rows x 3 columns in 5 shards on 3 workers")
-  expect_identical(dim(shards), c(500, 3))
+  expect_identical(dim(shards), c(500L, 3L))
 })
 
 test_that("every algorithm gives the stacked rows' result from a matrix start and from k-means++", {
