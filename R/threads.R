@@ -36,30 +36,26 @@
 #' quarvel_threads()
 #' @export
 quarvel_threads <- function() {
-  counts <- .Call(quarvel_threads_available)
-  opt <- getOption("quarvel.threads")
-  if (counts[[3L]] == 1L) return(1L)  # a forked child
-  if (!is.null(opt)) return(min(check_threads(opt, "option quarvel.threads"), counts[[1L]]))
-  counts[[2L]]
+  .Call(quarvel_choose_threads, NULL, thread_option(), TRUE)[[1L]]
 }
 
 # The `threads` argument of the front door as the native core takes it: 0L for the
 # automatic count (NULL and no option), else a whole number >= 1, capped at the usable
-# processors (with a message when the argument asked for more).
+# processors (the native policy, core/thread_budget.h); a message when the argument asked
+# for more.
 resolve_threads <- function(threads) {
-  if (is.null(threads)) {
-    opt <- getOption("quarvel.threads")
-    if (is.null(opt)) return(0L)
-    return(min(check_threads(opt, "option quarvel.threads"), .Call(quarvel_threads_available)[[1L]]))
-  }
-  threads <- check_threads(threads, "`threads`")
-  usable <- .Call(quarvel_threads_available)[[1L]]
-  if (threads > usable) {
+  if (!is.null(threads)) threads <- check_threads(threads, "`threads`")
+  chosen <- .Call(quarvel_choose_threads, threads, if (is.null(threads)) thread_option(), FALSE)
+  if (chosen[[3L]] == 1L)
     message(sprintf("`threads` = %d is more than the %d processor%s this R process may use; using %d.",
-                    threads, usable, if (usable == 1L) "" else "s", usable))
-    threads <- usable
-  }
-  threads
+                    threads, chosen[[2L]], if (chosen[[2L]] == 1L) "" else "s", chosen[[2L]]))
+  chosen[[1L]]
+}
+
+# The option quarvel.threads, checked, or NULL.
+thread_option <- function() {
+  opt <- getOption("quarvel.threads")
+  if (is.null(opt)) NULL else check_threads(opt, "option quarvel.threads")
 }
 
 check_threads <- function(threads, what) {

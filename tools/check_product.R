@@ -7,7 +7,7 @@ suppressPackageStartupMessages(library(quarvel))
 routines <- names(getDLLRegisteredRoutines(getLoadedDLLs()[["quarvel"]])$.Call)
 algorithms <- c("lloyd", "elkan", "hamerly", "annulus", "exponion", "tolva", "ball")
 allowed <- c(sprintf("_quarvel_cpp_%s_kmeans", algorithms),
-             "quarvel_run", "quarvel_prepare", "quarvel_run_floats", "quarvel_threads_available",
+             "quarvel_run", "quarvel_prepare", "quarvel_run_floats", "quarvel_choose_threads",
              "quarvel_algorithms", "quarvel_kmeans_pp", "quarvel_predict", "quarvel_fit_sums",
              "quarvel_cluster_means", "quarvel_scan_values")
 extra <- setdiff(routines, allowed)

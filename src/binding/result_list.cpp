@@ -1,8 +1,10 @@
 #include "binding/result_list.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "binding/unwind_guard.h"
+#include "door/nearest_sums.h"
 
 namespace quarvel {
 
@@ -27,30 +29,17 @@ Rcpp::List make_result_list(const Rcpp::NumericMatrix& data, const Rcpp::Numeric
   if (!return_cluster) return out;
 
   if (!Rf_isMatrix(data)) throw Rcpp::not_a_matrix();
-  const R_xlen_t n = data.nrow();
-  const R_xlen_t d = data.ncol();
-  const R_xlen_t kc = centroids.nrow();
-  const double* x = data.begin();
-  const double* c = centroids.begin();
-  Rcpp::IntegerVector cluster(allocate_protected(INTSXP, n));
-  for (R_xlen_t i = 0; i < n; ++i) {
-    double best = R_PosInf;
-    int index = 0;
-    if (kc > 0) {
-      for (R_xlen_t j = 0; j < kc; ++j) {
-        double dist = 0.0;
-        for (R_xlen_t t = 0; t < d; ++t) {
-          const double diff = x[i + t * n] - c[j + t * kc];
-          dist += diff * diff;
-        }
-        if (best > dist) {
-          index = static_cast<int>(j);
-          best = dist;
-        }
-      }
-    }
-    cluster[i] = index + 1;
-  }
+  const std::size_t n = static_cast<std::size_t>(data.nrow()), d = static_cast<std::size_t>(data.ncol());
+  const std::size_t k = static_cast<std::size_t>(centroids.nrow());
+  column_view points;
+  points.n = n;
+  for (std::size_t t = 0; t < d; ++t) points.columns.push_back(data.begin() + t * n);
+  std::vector<double> rows(k * d);
+  for (std::size_t j = 0; j < k; ++j)
+    for (std::size_t t = 0; t < d; ++t) rows[j * d + t] = centroids(static_cast<int>(j), static_cast<int>(t));
+  Rcpp::IntegerVector cluster(allocate_protected(INTSXP, static_cast<R_xlen_t>(n)));
+  nearest_centres_double(points, rows.data(), k, cluster.begin(), 1, open_points::first_centre);
+  for (int& c : cluster) ++c;
   out["cluster"] = cluster;
   return out;
 }

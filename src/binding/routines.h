@@ -54,7 +54,7 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
   X(quarvel_run, 6)                  \
   X(quarvel_prepare, 3)              \
   X(quarvel_run_floats, 2)           \
-  X(quarvel_threads_available, 0)    \
+  X(quarvel_choose_threads, 3)       \
   X(quarvel_algorithms, 0)           \
   X(quarvel_kmeans_pp, 4)            \
   X(quarvel_predict, 4)              \
@@ -71,8 +71,9 @@ extern "C" SEXP quarvel_prepare(SEXP data, SEXP condition, SEXP threads);
 // A matrix of rows in the data's units as a run of the prepared points sees them (floats,
 // widened to double), to tell starting centres apart as the run will.
 extern "C" SEXP quarvel_run_floats(SEXP points, SEXP rows);
-// The thread counts of this process (core/thread_budget.h): c(usable, default, forked).
-extern "C" SEXP quarvel_threads_available();
+// The threads of a call from R (core/thread_budget.h, choose_threads): c(threads, usable,
+// capped).
+extern "C" SEXP quarvel_choose_threads(SEXP argument, SEXP option, SEXP report);
 // The names of the engine's algorithms, in the order of its driver table.
 extern "C" SEXP quarvel_algorithms();
 

@@ -182,9 +182,13 @@ extern "C" SEXP quarvel_algorithms() {
   END_RCPP
 }
 
-extern "C" SEXP quarvel_threads_available() {
+// argument, option: NULL or a whole number >= 1 (R has checked them); report: TRUE for
+// quarvel_threads(). Returns c(threads, usable, capped) by choose_threads().
+extern "C" SEXP quarvel_choose_threads(SEXP argument, SEXP option, SEXP report) {
   BEGIN_RCPP
-  return Rcpp::IntegerVector::create(quarvel::usable_threads(), quarvel::default_threads(),
-                                     quarvel::in_forked_child() ? 1 : 0);
+  const int given = Rf_isNull(argument) ? 0 : Rcpp::as<int>(argument);
+  const int set = Rf_isNull(option) ? 0 : Rcpp::as<int>(option);
+  const quarvel::thread_choice c = quarvel::choose_threads(given, set, Rcpp::as<bool>(report));
+  return Rcpp::IntegerVector::create(c.threads, c.usable, c.capped ? 1 : 0);
   END_RCPP
 }

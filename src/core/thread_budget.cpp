@@ -278,6 +278,22 @@ run_threads threads_for_run(int requested, std::size_t n, std::size_t k, std::si
   return run_threads{cap, threads_for_work(cap, distance_work(pairs, d))};
 }
 
+thread_choice choose_threads(int argument, int option, bool report) {
+  const int usable = usable_threads();
+  thread_choice out{0, usable, false};
+  if (report && in_forked_child()) {
+    out.threads = 1;
+  } else if (argument >= 1) {
+    out.capped = argument > usable;
+    out.threads = out.capped ? usable : argument;
+  } else if (option >= 1) {
+    out.threads = option < usable ? option : usable;
+  } else if (report) {
+    out.threads = default_threads();
+  }
+  return out;
+}
+
 int peak_team(bool reset) {
   const int p = peak.load();
   if (reset) peak.store(1);

@@ -70,6 +70,18 @@ struct run_threads {
 // The num_threads clause of every parallel region.
 inline int team_size(const thread_team& team) { return team.size(); }
 
+// The threads of a call from R, by one policy: the count given as the argument, else the one
+// set as the option (each >= 1; 0 when not given), capped at the usable processors; with
+// neither, 0, the automatic count (threads_for_work's), or when reporting, default_threads().
+// A forked child reports 1. capped: the argument asked for more than the usable processors
+// (the option is capped without a word).
+struct thread_choice {
+  int threads;
+  int usable;
+  bool capped;
+};
+thread_choice choose_threads(int argument, int option, bool report);
+
 // The processors this process may use: affinity mask, OMP_THREAD_LIMIT, cgroup quota (>= 1;
 // 1 without OpenMP).
 int usable_threads();

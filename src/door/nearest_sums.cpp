@@ -81,7 +81,7 @@ int nearest_rescaled(const column_view& points, std::size_t i, const double* cen
 }  // namespace
 
 void nearest_centres_double(const column_view& points, const double* centres, std::size_t k,
-                            int* labels, int threads) {
+                            int* labels, int threads, open_points rule) {
   const std::size_t n = points.n, d = points.d();
   if (n == 0) return;
   const group_search search = fastest_group_search();
@@ -116,7 +116,7 @@ void nearest_centres_double(const column_view& points, const double* centres, st
       for (std::size_t i = 0; i < m; ++i) {
         // Only a point with no distance below +Inf can hold a NaN or an infinity.
         const bool open = !(best[i] < std::numeric_limits<double>::infinity());
-        if (!open) labels[start + i] = chosen[i];
+        if (!open || rule == open_points::first_centre) labels[start + i] = chosen[i];
         else if (!row_is_finite(points, start + i)) labels[start + i] = -1;
         else labels[start + i] = nearest_rescaled(points, start + i, centres, k, centre_max);
       }

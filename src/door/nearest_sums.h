@@ -24,9 +24,11 @@ struct column_view {
 // again by the expanded form |c|^2 - 2 x.c, scaled by a power of two, so it still gets its
 // nearest centre. A point with a NaN or infinite coordinate gets -1. Points go to threads in fixed
 // blocks; each result depends on its point only, so the thread count changes nothing.
-// OUT labels (n entries).
+// With first_centre, every point with no distance below +Inf gets 0 instead (the cpp_*
+// routines' cluster, the plain scan's). OUT labels (n entries).
+enum class open_points { searched, first_centre };
 void nearest_centres_double(const column_view& points, const double* centres, std::size_t k,
-                            int* labels, int threads);
+                            int* labels, int threads, open_points open = open_points::searched);
 
 // The sums of squares of a clustering, accumulated as R's rowSums() and sum() accumulate
 // (in `long double` when wide is true, as R built with long doubles does), in the same

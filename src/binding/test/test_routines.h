@@ -56,6 +56,8 @@ extern "C" SEXP quarvel_test_exact_means(SEXP data, SEXP labels, SEXP k, SEXP dr
 // work), an integer; the largest team handed out since the last reset (TRUE: reset it); the
 // work thresholds c(per_thread, cold), set unless NULL, the previous ones returned.
 extern "C" SEXP quarvel_threads_for_work(SEXP requested, SEXP work);
+// The thread counts of this process: c(usable, default, forked).
+extern "C" SEXP quarvel_threads_available();
 extern "C" SEXP quarvel_peak_team(SEXP reset);
 extern "C" SEXP quarvel_work_thresholds(SEXP per_thread, SEXP cold);
 
@@ -86,6 +88,7 @@ extern "C" SEXP quarvel_work_thresholds(SEXP per_thread, SEXP cold);
   X(quarvel_test_exact_means, 5)          \
   X(quarvel_threads_for_work, 2)          \
   X(quarvel_work_thresholds, 2)           \
-  X(quarvel_peak_team, 1)
+  X(quarvel_peak_team, 1)                 \
+  X(quarvel_threads_available, 0)
 
 #endif

@@ -24,3 +24,10 @@ extern "C" SEXP quarvel_work_thresholds(SEXP per_thread, SEXP cold) {
   return Rcpp::NumericVector::create(old.per_thread, old.cold);
   END_RCPP
 }
+
+extern "C" SEXP quarvel_threads_available() {
+  BEGIN_RCPP
+  return Rcpp::IntegerVector::create(quarvel::usable_threads(), quarvel::default_threads(),
+                                     quarvel::in_forked_child() ? 1 : 0);
+  END_RCPP
+}
