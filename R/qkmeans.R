@@ -365,6 +365,12 @@ new_qkmeans <- function(x, run, algorithm, tol = 0, threads = 1L) {
   if (!is.null(rownames(x))) names(cluster) <- rownames(x)
   # Native, in the order and precision of within_ss() and sum(scale(x, scale = FALSE)^2).
   sums <- fit_sums(x, centers, run$cluster, threads)
+  qkmeans_fit(cluster, centers, float_centers, sums, run, algorithm, tol)
+}
+
+# The "qkmeans" object from its parts: sums is list(withinss, totss, size); further
+# attributes come in `...`.
+qkmeans_fit <- function(cluster, centers, float_centers, sums, run, algorithm, tol, ...) {
   withinss <- sums$withinss
   totss <- sums$totss
   structure(list(
@@ -380,5 +386,5 @@ new_qkmeans <- function(x, run, algorithm, tol = 0, threads = 1L) {
     distance_calculations = run$distance_calculations,
     algorithm = algorithm,
     converged = run$converged
-  ), class = c("qkmeans", "kmeans"), tol = tol, float_centers = float_centers)
+  ), class = c("qkmeans", "kmeans"), tol = tol, float_centers = float_centers, ...)
 }

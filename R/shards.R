@@ -2,8 +2,9 @@
 #'
 #' Spreads a table too large for one process over the workers of a
 #' \pkg{parallel} cluster: each source becomes a shard, read and kept by one
-#' worker for as long as the returned object lives. \code{qkmeans()} and
-#' \code{predict()} then accept the object where they accept a matrix, and
+#' worker for as long as the returned object lives. \code{qkmeans()},
+#' \code{compare_kmeans()} and \code{predict()} then accept the object where
+#' they accept a matrix, and
 #' the result is the one \code{qkmeans()} gives on the shards' rows stacked in
 #' shard order, bit for bit: the same \code{cluster}, \code{centers},
 #' \code{iter} and \code{distance_calculations}.
@@ -519,21 +520,9 @@ new_qkmeans_shards <- function(obj, run, algorithm, tol, gather = obj$gather, ma
     shard_round(obj, "keep_as", args = list(name = mark))
     NULL
   }
-  structure(list(
-    cluster = cluster,
-    centers = centers,
-    totss = totss,
-    withinss = withinss,
-    tot.withinss = sum(withinss),
-    betweenss = totss - sum(withinss),
-    size = as.integer(sums$size),
-    iter = run$iterations,
-    ifault = if (run$converged) 0L else 2L,
-    distance_calculations = run$distance_calculations,
-    algorithm = algorithm,
-    converged = run$converged
-  ), class = c("qkmeans", "kmeans"), tol = tol, float_centers = float_centers,
-  shard_labels = if (!gather) mark)
+  qkmeans_fit(cluster, centers, float_centers,
+              list(withinss = withinss, totss = totss, size = as.integer(sums$size)), run,
+              algorithm, tol, shard_labels = if (!gather) mark)
 }
 
 # sum(scale(x, scale = FALSE)^2) of the stacked table: the column means, then one sum over
@@ -567,64 +556,10 @@ stop_unsharded <- function(algorithm)
   stop_arg("`algorithm` = \"%s\" cannot run on shards: its passes read the radii of whole clusters, which no shard holds. Use \"lloyd\", \"hamerly\", \"elkan\", \"annulus\" or \"exponion\" (or \"auto\").",
            algorithm)
 
-# compare_kmeans() on shards: every algorithm from the same start, tabulated as on the
-# stacked rows. The partitions are compared on the workers: each returns the pairs (Lloyd's
-# cluster, the algorithm's cluster) its rows hold, and two partitions are the same when the
-# pairs pair the clusters one to one.
-compare_kmeans_shards <- function(x, centers, algorithms = shard_algorithms(), init = "kmeans++",
-                                  tol = 0, iter.max = 1000L, times = 1L, threads = NULL,
-                                  certified = TRUE, progress = default_progress(), k, max_iter) {
-  if (!is.character(algorithms) || length(algorithms) == 0L || anyNA(algorithms))
-    stop_arg("`algorithms` must be a character vector of algorithm names, e.g. c(\"lloyd\", \"hamerly\"); see kmeans_algorithms().")
-  algorithms <- vapply(algorithms, resolve_algorithm, character(1), arg = "algorithms",
-                       USE.NAMES = FALSE)
-  for (a in intersect(algorithms, c("tolva", "ball"))) stop_unsharded(a)
-  algorithms <- unique(c("lloyd", algorithms))
-  iter.max <- iteration_limit(iter.max, max_iter, missing(iter.max), missing(max_iter))
-  times <- check_times(times)
-  door <- door_prepare(x, if (!missing(centers)) centers, if (!missing(k)) k, init,
-                       !missing(init), iter.max, tol, threads, certified, progress)
-  obj <- door$shards
-  seeds <- door$plan$draw()
-  order <- timing_order(length(algorithms), times)
-  runs <- vector("list", length(algorithms))
-  withinss <- numeric(length(algorithms))
-  elapsed <- matrix(NA_real_, length(algorithms), times)
-  for (r in seq_len(times)) {
-    for (i in order[, r]) {
-      run <- door_run(door, algorithms[i], seeds)
-      elapsed[i, r] <- run$elapsed
-      if (is.null(runs[[i]])) {
-        runs[[i]] <- run
-        withinss[i] <- new_qkmeans_shards(obj, run, algorithms[i], door$tol, gather = FALSE,
-                                          mark = algorithms[i])$tot.withinss
-      }
-    }
-  }
-  same <- vapply(algorithms, function(a) {
-    pairs <- unique(do.call(rbind, shard_round(obj, "pairs", args = list(a = "lloyd", b = a))))
-    length(unique(pairs[, 1L])) == nrow(pairs) && length(unique(pairs[, 2L])) == nrow(pairs)
-  }, logical(1), USE.NAMES = FALSE)
-  dist <- vapply(runs, function(r) r$distance_calculations, numeric(1))
-  result <- data.frame(
-    algorithm = algorithms,
-    iterations = vapply(runs, function(r) r$iterations, integer(1)),
-    distance_calculations = dist,
-    fraction_of_lloyd = dist / dist[1L],
-    elapsed = apply(elapsed, 1L, stats::median),
-    tot.withinss = withinss,
-    same_as_lloyd = same,
-    converged = vapply(runs, function(r) r$converged, logical(1)),
-    stringsAsFactors = FALSE
-  )
-  late <- result$algorithm[!result$converged]
-  if (length(late))
-    warning(sprintf("%s did not converge within iter.max = %d iterations; their counts are not comparable. Raise `iter.max`.",
-                    paste(late, collapse = ", "), iter.max), call. = FALSE)
-  centre <- vapply(seq_along(runs), function(i)
-    centre_distances(algorithms[i], door$k, runs[[i]]$iterations, runs[[i]]$converged), numeric(1))
-  structure(result, class = c("kmeans_comparison", "data.frame"), n = obj$n, d = obj$d,
-            k = door$k, init = door$init, tol = door$tol, iter.max = iter.max,
-            times = times, centre_distances = stats::setNames(centre, algorithms),
-            auto = auto_algorithm(obj$n, obj$d, door$k))
+# Whether the labels kept on the workers under names a and b describe the same partition:
+# each worker returns the pairs (a's cluster, b's cluster) its rows hold, and the partitions
+# are the same when the pairs pair the clusters one to one.
+shards_same_partition <- function(obj, a, b) {
+  pairs <- unique(do.call(rbind, shard_round(obj, "pairs", args = list(a = a, b = b))))
+  length(unique(pairs[, 1L])) == nrow(pairs) && length(unique(pairs[, 2L])) == nrow(pairs)
 }

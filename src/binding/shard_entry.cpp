@@ -67,6 +67,14 @@ float_rows float_table(const Rcpp::NumericMatrix& m) {
   return out;
 }
 
+// A matrix's rows, one after the other.
+std::vector<double> row_major(const Rcpp::NumericMatrix& m) {
+  std::vector<double> rows(static_cast<std::size_t>(m.nrow()) * static_cast<std::size_t>(m.ncol()));
+  for (int c = 0; c < m.nrow(); ++c)
+    for (int j = 0; j < m.ncol(); ++j) rows[static_cast<std::size_t>(c) * static_cast<std::size_t>(m.ncol()) + static_cast<std::size_t>(j)] = m(c, j);
+  return rows;
+}
+
 Rcpp::NumericMatrix double_table(const float_rows& rows) {
   Rcpp::NumericMatrix out(static_cast<int>(rows.rows()), static_cast<int>(rows.cols()));
   for (std::size_t c = 0; c < rows.rows(); ++c)
@@ -239,9 +247,7 @@ extern "C" SEXP quarvel_shard_start(SEXP points, SEXP layout, SEXP algorithm, SE
   std::unique_ptr<held_run> h(new held_run());
   h->layout = layout_from(Rcpp::List(layout));
   if (h->layout.d != p->points.cols()) throw std::invalid_argument("the layout has another number of columns than the shard.");
-  std::vector<double> rows(static_cast<std::size_t>(centres.nrow()) * centres.ncol());
-  for (int c = 0; c < centres.nrow(); ++c)
-    for (int j = 0; j < centres.ncol(); ++j) rows[static_cast<std::size_t>(c) * centres.ncol() + j] = centres(c, j);
+  const std::vector<double> rows = row_major(centres);
   h->seeds = p->condition(rows.data(), static_cast<std::size_t>(centres.nrow()));
   h->run.reset(new shard_run(id, p->points, h->layout, h->seeds, run));
   const shard_report report = h->run->start();
@@ -284,9 +290,7 @@ extern "C" SEXP quarvel_shard_merge(SEXP frame, SEXP layout, SEXP algorithm, SEX
   std::unique_ptr<held_merge> h(new held_merge());
   h->layout = layout_from(Rcpp::List(layout));
   h->frame = *f;
-  std::vector<double> rows(static_cast<std::size_t>(centres.nrow()) * centres.ncol());
-  for (int c = 0; c < centres.nrow(); ++c)
-    for (int j = 0; j < centres.ncol(); ++j) rows[static_cast<std::size_t>(c) * centres.ncol() + j] = centres(c, j);
+  const std::vector<double> rows = row_major(centres);
   const float_rows start = f->condition(rows.data(), static_cast<std::size_t>(centres.nrow()));
   h->merge.reset(new shard_merge(id, h->layout, start,
                                  options_from(Rcpp::as<double>(tol), Rcpp::as<int>(max_iter), Rcpp::List(options))));
@@ -407,10 +411,8 @@ extern "C" SEXP quarvel_shard_cluster_sums(SEXP x, SEXP cluster, SEXP k, SEXP su
 extern "C" SEXP quarvel_shard_within(SEXP x, SEXP cluster, SEXP centres, SEXP wide, SEXP state) {
   BEGIN_RCPP
   const Rcpp::NumericMatrix m(x), c(centres);
-  const std::size_t k = static_cast<std::size_t>(c.nrow()), d = static_cast<std::size_t>(c.ncol());
-  std::vector<double> rows(k * d);
-  for (std::size_t j = 0; j < k; ++j)
-    for (std::size_t t = 0; t < d; ++t) rows[j * d + t] = c(static_cast<int>(j), static_cast<int>(t));
+  const std::size_t k = static_cast<std::size_t>(c.nrow());
+  const std::vector<double> rows = row_major(c);
   std::vector<long double> within = long_doubles(state, k);
   const Rcpp::IntegerVector labels(cluster);
   chain_within_sums(columns_of(m), labels.begin(), rows.data(), k, Rcpp::as<bool>(wide), within.data());
