@@ -184,6 +184,7 @@ compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = 
     fraction_of_lloyd = dist / dist[1L],
     elapsed = vapply(runs, function(r) r$elapsed, numeric(1)),
     tot.withinss = vapply(runs, function(r) r$tot.withinss, numeric(1)),
+    refined = vapply(runs, function(r) r$refined, numeric(1)),
     same_as_lloyd = vapply(seq_along(runs), function(i) same_as_first(door, runs, algorithms, i),
                            logical(1)),
     converged = vapply(runs, function(r) r$converged, logical(1)),
@@ -194,7 +195,7 @@ compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = 
     warning(sprintf("%s did not converge within iter.max = %d iterations; their counts are not comparable. Raise `iter.max`.",
                     paste(late, collapse = ", "), iter.max), call. = FALSE)
   centre <- vapply(seq_along(runs), function(i)
-    centre_distances(algorithms[i], door$k, runs[[i]]$iterations, runs[[i]]$converged), numeric(1))
+    centre_distances(algorithms[i], door$k, runs[[i]]), numeric(1))
   structure(result, class = c("kmeans_comparison", "data.frame"), n = nrow(x), d = ncol(x),
             k = door$k, init = door$init, tol = door$tol, iter.max = iter.max,
             times = times, centre_distances = stats::setNames(centre, algorithms),
@@ -207,8 +208,8 @@ compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = 
 compared_run <- function(door, run, algorithm) {
   run$tot.withinss <- if (!is.null(door$shards))
     new_qkmeans_shards(door$shards, run, algorithm, door$tol, gather = FALSE, mark = algorithm)$tot.withinss
-  else sum(fit_sums(door$x, cluster_means(door$x, run$centroids, run$cluster, door$threads),
-                    run$cluster, door$threads)$withinss)
+  else sum(fit_sums(door$x, run_centers(door$x, run, door$threads), run$cluster,
+                    door$threads)$withinss)
   run
 }
 
@@ -221,10 +222,15 @@ same_as_first <- function(door, runs, algorithms, i) {
 # The centroid-to-centroid distances in a run's count (?compare_kmeans): the bound-based
 # drivers' pairs and movements in every iteration, tolva's pairs and Ball's k x k matrix in
 # every iteration that did not converge; Lloyd's none.
-centre_distances <- function(algorithm, k, iterations, converged) {
-  open <- iterations - as.integer(converged)
+# A run in exact arithmetic reports its passes and updates (stats' count of iterations is
+# neither at the limit).
+centre_distances <- function(algorithm, k, run) {
+  exact <- length(run$exact_centroids) > 0
+  passes <- if (exact) run$passes else run$iterations
+  updates <- if (exact) run$updates else run$iterations
+  open <- if (exact) passes - 1 else run$iterations - as.integer(run$converged)
   switch(algorithm,
-         elkan = , hamerly = , annulus = , exponion = iterations * (k * (k - 1) / 2 + k),
+         elkan = , hamerly = , annulus = , exponion = passes * k * (k - 1) / 2 + updates * k,
          tolva = open * k * (k - 1) / 2,
          ball = open * k * k,
          0)

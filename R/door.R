@@ -35,7 +35,8 @@ door_run <- function(door, algorithm, seeds, label = progress_label(algorithm),
   with_progress(door$progress, label, door$iter.max, trace = trace, function(observer)
     if (is.null(door$shards))
       run_algorithm(algorithm, door$points, seeds, door$tol, door$iter.max,
-                    threads = door$threads, certified = door$certified, observer = observer)
+                    threads = door$threads, certified = door$certified, observer = observer,
+                    exact = door$x)
     else
       shards_run(door$shards, algorithm, seeds, door$tol, door$iter.max, threads = door$threads,
                  certified = door$certified, observer = observer))

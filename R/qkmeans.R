@@ -358,7 +358,7 @@ new_qkmeans <- function(x, run, algorithm, tol = 0, threads = 1L) {
   labels <- list(as.character(seq_len(k)), colnames(x))
   float_centers <- run$centroids
   if (!is.double(float_centers)) storage.mode(float_centers) <- "double"
-  centers <- cluster_means(x, float_centers, run$cluster, threads)
+  centers <- run_centers(x, run, threads)
   dimnames(centers) <- labels
   dimnames(float_centers) <- labels
   cluster <- run$cluster
@@ -384,6 +384,7 @@ qkmeans_fit <- function(cluster, centers, float_centers, sums, run, algorithm, t
     iter = run$iterations,
     ifault = if (run$converged) 0L else 2L,
     distance_calculations = run$distance_calculations,
+    refined = run$refined,
     algorithm = algorithm,
     converged = run$converged
   ), class = c("qkmeans", "kmeans"), tol = tol, float_centers = float_centers, ...)

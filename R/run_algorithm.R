@@ -10,15 +10,18 @@ prepare_points <- function(x, threads = 1L, condition = TRUE) {
 # list(centroids, cluster, iterations, distance_calculations, converged, stopped, emptied)
 # with the elapsed seconds of the native call; the centroids are in the units of x. A
 # certified run follows the published bound rules; `observer` is NULL or
-# function(iteration, shift, distances), called between iterations.
+# function(iteration, shift, distances), called between iterations. exact: the double
+# matrix the prepared points x were made from; a certified run is then Lloyd's in exact
+# arithmetic on it, and returns its centres as exact_centroids.
 run_algorithm <- function(algorithm, x, seeds, tol, iter.max, threads = 1L, observer = NULL,
-                          certified = FALSE) {
+                          certified = FALSE, exact = NULL) {
   if (!is.double(seeds)) storage.mode(seeds) <- "double"
   # Only the native call is timed; Sys.time() resolves microseconds where proc.time() does not.
   start <- Sys.time()
   fit <- .Call(quarvel_run, x, seeds, algorithm, tol, iter.max,
                list(threads = threads, empty = "keep", observer = observer,
-                    certified = certified, door = TRUE, published = certified))
+                    certified = certified, door = TRUE, published = certified,
+                    exact = if (certified) exact))
   fit$elapsed <- as.double(Sys.time()) - as.double(start)
   fit
 }
@@ -39,6 +42,13 @@ fit_sums <- function(x, centers, cluster, threads = 1L) {
 cluster_means <- function(x, centroids, cluster, threads = 1L) {
   if (!is.double(centroids)) storage.mode(centroids) <- "double"
   .Call(quarvel_cluster_means, x, centroids, as.integer(cluster), as.integer(threads))
+}
+
+# The centres of a run over the double matrix x: the exact means of a certified run, else the
+# means in double of its clusters (cluster_means).
+run_centers <- function(x, run, threads = 1L) {
+  if (length(run$exact_centroids)) return(run$exact_centroids)
+  cluster_means(x, run$centroids, run$cluster, threads)
 }
 
 # Whether two label vectors describe the same partition, whatever the cluster numbers.

@@ -116,8 +116,10 @@ kmeans_shards <- function(cl, sources, reader = readRDS, ..., threads = NULL, ga
                     error = function(e) stop_arg("the shards' %s", conditionMessage(e)))
   obj$offset <- frame$offset
   obj$scale <- frame$scale
+  # The words of the exact sums of every shard's floats, and of its doubles (certified runs).
   layouts <- shard_round(obj, "condition", args = list(offset = obj$offset, scale = obj$scale))
-  obj$layout <- .Call(quarvel_shard_merged_layout, layouts)
+  obj$layout <- .Call(quarvel_shard_merged_layout, lapply(layouts, function(l) l$floats))
+  obj$data_layout <- .Call(quarvel_shard_merged_layout, lapply(layouts, function(l) l$doubles))
   structure(list(state = obj), class = "kmeans_shards")
 }
 
@@ -287,14 +289,15 @@ shard_op <- function(op, held, key, s, args, per, threads) {
       .Call(quarvel_shard_layout, shard$points)
     },
     start = {
-      started <- .Call(quarvel_shard_start, shard$points, args$layout, args$algorithm, args$seeds,
-                       args$tol, args$max_iter,
+      started <- .Call(quarvel_shard_start, shard$points, shard$x, args$layout, args$algorithm,
+                       args$seeds, args$tol, args$max_iter,
                        list(threads = threads, certified = args$certified, empty = "keep"))
       shard$run <- started$run
       held[[key]] <- shard
       started$report
     },
-    `next` = .Call(quarvel_shard_next, shard$run, args$centroids, args$shift, args$iteration),
+    `next` = .Call(quarvel_shard_next, shard$run, args$centres, args$centroids, args$shift,
+                   args$iteration),
     run_labels = .Call(quarvel_shard_labels, shard$run),
     labels = shard$saved[[args$name]],
     keep_as = {
@@ -470,20 +473,25 @@ shards_run <- function(obj, algorithm, seeds, tol, max_iter, threads = NULL, cer
   started <- Sys.time()
   if (!is.double(seeds)) storage.mode(seeds) <- "double"
   threads <- threads %||% obj$threads
-  args <- list(layout = obj$layout, algorithm = algorithm, seeds = unname(seeds), tol = tol,
+  # Certified, the run decides on the doubles and sums them (engine/exact_run.h).
+  layout <- if (certified) obj$data_layout else obj$layout
+  args <- list(layout = layout, algorithm = algorithm, seeds = unname(seeds), tol = tol,
                max_iter = max_iter, certified = certified)
   reports <- shard_round(obj, "start", args = args, threads = threads)
-  merge <- .Call(quarvel_shard_merge, shard_frame(obj), obj$layout, algorithm, unname(seeds), tol,
+  merge <- .Call(quarvel_shard_merge, shard_frame(obj), layout, algorithm, unname(seeds), tol,
                  max_iter, list(threads = 1L, certified = certified, empty = "keep"), reports)
   stopped <- FALSE
   repeat {
     step <- .Call(quarvel_shard_update, merge, reports)
     if (!step$going) break
-    reports <- shard_round(obj, "next", args = list(centroids = step$centroids, shift = step$shift,
-                                                     iteration = step$iteration), threads = threads)
-    distances <- .Call(quarvel_shard_advance, merge, reports)
+    reports <- shard_round(obj, "next", args = list(centres = step$centres, centroids = step$centroids,
+                                                     shift = step$shift, iteration = step$iteration),
+                           threads = threads)
+    advanced <- .Call(quarvel_shard_advance, merge, reports)
+    if (!advanced$going) break
     if (step$iteration < max_iter && !is.null(observer) &&
-        identical(observer(step$iteration, step$rms, distances), FALSE)) {
+        identical(observer(step$iteration, step$rms, advanced$distances), FALSE)) {
+      .Call(quarvel_shard_stop, merge)
       stopped <- TRUE
       break
     }
@@ -506,9 +514,12 @@ new_qkmeans_shards <- function(obj, run, algorithm, tol, gather = obj$gather, ma
   float_centers <- run$centroids
   sums <- shard_chain(obj, "cluster_sums", list(sums = numeric(k * d), size = numeric(k)),
                       args = list(k = k))
-  centers <- float_centers
-  means <- matrix(sums$sums, k, d, byrow = TRUE) / sums$size
-  centers[sums$size > 0, ] <- means[sums$size > 0, ]
+  # A certified run's centres are its exact means; else the means in row order.
+  centers <- if (length(run$exact_centroids)) run$exact_centroids else float_centers
+  if (!length(run$exact_centroids)) {
+    means <- matrix(sums$sums, k, d, byrow = TRUE) / sums$size
+    centers[sums$size > 0, ] <- means[sums$size > 0, ]
+  }
   dimnames(centers) <- labels
   dimnames(float_centers) <- labels
   within <- shard_chain(obj, "within", NULL, args = list(centres = unname(centers), wide = wide))

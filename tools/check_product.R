@@ -13,7 +13,7 @@ allowed <- c(sprintf("_quarvel_cpp_%s_kmeans", algorithms),
              # the sharded runs (R/shards.R)
              sprintf("quarvel_shard_%s", c("ranges", "conditioning", "points", "frame", "layout",
                                            "merged_layout", "start", "next", "labels", "merge",
-                                           "update", "advance", "result", "pp", "pp_add",
+                                           "update", "advance", "stop", "result", "pp", "pp_add",
                                            "pp_chain", "pp_pick", "rows", "cluster_sums",
                                            "within", "columns", "total", "finish")))
 extra <- setdiff(routines, allowed)

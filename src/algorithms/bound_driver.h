@@ -99,6 +99,7 @@ struct bound_run {
   bool published = false;  // the papers' bound rules (run_options::published)
   thread_team run_team;    // of the whole run (loop_state::team)
   label_moves* moves = nullptr;  // where the pass hands its moves, when the loop takes them
+  unsigned char* unsure = nullptr;  // loop_state::unsure, when the algorithm marks it
 
   // The team of the next pass, within the run's: the work of a pass falls as the bounds
   // tighten, and asking keeps the owner's view of a warm pool current.
@@ -191,6 +192,7 @@ class bound_step final : public assignment_step {
 
   // Unlike Lloyd's shifts, the movements feed the bounds and are counted (k per iteration).
   bool counts_moves() const override { return true; }
+  bool marks_unsure() const override { return Algorithm::marks_unsure; }
 
  private:
   void pass(loop_state& s) {
@@ -207,6 +209,7 @@ class bound_step final : public assignment_step {
     // The first assignment (with its second pass) hands over nothing: the loop's update
     // starts from its labels.
     run_.moves = s.iteration >= 1 ? s.moves : nullptr;
+    run_.unsure = Algorithm::marks_unsure ? s.unsure : nullptr;
     algorithm_.assign(run_);
     run_.moves = nullptr;
     pass_distances_ = static_cast<long long>(run_.distance_count - before);

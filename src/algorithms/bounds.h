@@ -117,6 +117,7 @@ class single_bound : public loosening_passes<single_bound<Search>> {
 
  public:
   static constexpr long long max_clusters = Search::max_clusters;
+  static constexpr bool marks_unsure = true;
 
   static std::vector<table_size> tables(std::size_t n, long long k, std::size_t d) {
     std::vector<table_size> out = Search::tables(n, k, d);
@@ -207,6 +208,7 @@ class single_bound : public loosening_passes<single_bound<Search>> {
       const std::size_t n_look = search_.fused(run, scratch, start, tighten, n_tighten, floor, labels, upper, lower);
       scratch.look_share = n_tighten > 0 ? static_cast<float>(n_look) / static_cast<float>(n_tighten) : 0.0f;
       if (report) hand_over(*report, slot, start, tighten, n_tighten, before, labels);
+      if (run.unsure) mark_unsure(run, start, tighten, n_tighten, floor);
       return;
     }
     // The own distances four at a time, each with the bits of distance().
@@ -241,6 +243,19 @@ class single_bound : public loosening_passes<single_bound<Search>> {
     if (n_look > 0) search_.search(run, scratch, start, look, n_look, labels, upper, lower);
     scratch.look_share = n_tighten > 0 ? static_cast<float>(n_look) / static_cast<float>(n_tighten) : 0.0f;
     if (report) hand_over(*report, slot, start, look, n_look, before, labels);
+    if (run.unsure) mark_unsure(run, start, tighten, n_tighten, floor);
+  }
+
+  // A run in exact arithmetic: a point whose bound test passed is settled (its test carries
+  // the slack's margin); one made exact is settled when its new lower bound or its floor
+  // clears widen of its own distance, and marked unsure otherwise (core/float_slack.h).
+  void mark_unsure(bound_run& run, std::size_t start, const std::uint32_t* tighten, std::size_t count,
+                   const float* floor) const {
+    for (std::size_t p = 0; p < count; ++p) {
+      const std::size_t b = tighten[p], i = start + b;
+      const float reach = run.slack.widen(upper_[i]);
+      if (!(lower_[i] >= reach) && !(floor[b] >= reach)) run.unsure[i] = 1;
+    }
   }
 
   static void hand_over(label_moves& report, int slot, std::size_t start, const std::uint32_t* list,

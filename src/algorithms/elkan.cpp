@@ -24,6 +24,7 @@ class elkan_bounds : public loosening_passes<elkan_bounds> {
 
  public:
   static constexpr long long max_clusters = no_cluster_limit;
+  static constexpr bool marks_unsure = true;
 
   static std::vector<table_size> tables(std::size_t n, long long k, std::size_t) {
     const long long rows = static_cast<long long>(n);
@@ -162,7 +163,10 @@ class elkan_bounds : public loosening_passes<elkan_bounds> {
         w.i = queue[q++];
         w.own = static_cast<std::uint32_t>(run.labels[w.i]);
         w.next = 0;
-        if (step(run, w)) ++active;
+        if (step(run, w))
+          ++active;
+        else
+          mark_unsure(run, w.i);
       }
       if (active == 0) break;
       for (std::size_t p = 0; p < paired_lanes; ++p) {
@@ -179,6 +183,7 @@ class elkan_bounds : public loosening_passes<elkan_bounds> {
         } else {
           // Its search is over: the round's last walker moves into its slot, with the
           // distance it has still to take.
+          mark_unsure(run, slots[p].i);
           --active;
           slots[p] = slots[active];
           sq[p] = sq[active];
@@ -207,8 +212,25 @@ class elkan_bounds : public loosening_passes<elkan_bounds> {
           subtract_each(l, run.movement.data(), run.k);
         }
       }
-      if (!(run.gap[own] >= run.slack.widen(u))) search(run, scratch, i, own, u, l);
+      if (!(run.gap[own] >= run.slack.widen(u))) {
+        search(run, scratch, i, own, u, l);
+        mark_unsure(run, i);
+      }
     }
+  }
+
+  // A run in exact arithmetic, after point i's search: settled when every other centroid's
+  // lower bound or half-distance from the point's centroid clears widen of its upper bound
+  // (core/float_slack.h), marked unsure otherwise.
+  void mark_unsure(const bound_run& run, std::size_t i) const {
+    if (run.unsure == nullptr) return;
+    const std::size_t a = static_cast<std::size_t>(run.labels[i]);
+    const float* l = lower_.row(i);
+    const float* half = half_dist_.row(a);
+    const float reach = run.slack.widen(upper_[i]);
+    std::size_t j = next_unpruned(l, half, reach, 0, run.k);
+    if (j == a) j = next_unpruned(l, half, reach, a + 1, run.k);
+    if (j < run.k) run.unsure[i] = 1;
   }
 
   void search(bound_run& run, thread_scratch& scratch, std::size_t i, std::size_t own, float& u, float* l) {

@@ -30,12 +30,13 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
   X(quarvel_shard_frame, 2)            \
   X(quarvel_shard_layout, 1)           \
   X(quarvel_shard_merged_layout, 1)    \
-  X(quarvel_shard_start, 7)            \
-  X(quarvel_shard_next, 4)             \
+  X(quarvel_shard_start, 8)            \
+  X(quarvel_shard_next, 5)             \
   X(quarvel_shard_labels, 1)           \
   X(quarvel_shard_merge, 8)            \
   X(quarvel_shard_update, 2)           \
   X(quarvel_shard_advance, 2)          \
+  X(quarvel_shard_stop, 1)             \
   X(quarvel_shard_result, 1)           \
   X(quarvel_shard_pp, 1)               \
   X(quarvel_shard_pp_add, 4)           \

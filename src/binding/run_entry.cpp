@@ -14,7 +14,9 @@
 #include "binding/routines.h"
 #include "binding/unwind_guard.h"
 #include "core/thread_budget.h"
+#include "core/exact_door.h"
 #include "door/conditioned_points.h"
+#include "engine/exact_run.h"
 #include "defined/defined_run.h"
 #include "engine/engine.h"
 
@@ -112,9 +114,11 @@ extern "C" SEXP quarvel_run_floats(SEXP pointsSEXP, SEXP rowsSEXP) {
 // data: prepared points (quarvel_prepare) or a double matrix; centroids: the starting
 // centres in the data's units. options: list(threads = integer, empty = "keep" | "origin",
 // observer = function or NULL, certified = logical, published = logical, door = logical:
-// FALSE for the defined float sums and result rule).
+// FALSE for the defined float sums and result rule, exact = the double matrix the prepared
+// points were made from: with certified, the run is Lloyd's in exact arithmetic on it).
 // Returns list(centroids, cluster, iterations, distance_calculations, converged, stopped,
-// emptied), the centroids in the data's units.
+// emptied, exact_centroids (0 x 0 unless exact), refined, passes, updates), the centroids in
+// the data's units.
 extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEXP, SEXP tolSEXP,
                             SEXP max_iterSEXP, SEXP optionsSEXP) {
   BEGIN_RCPP
@@ -146,8 +150,31 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
 
   const run_points points = points_of(dataSEXP, run.threads);
   const float_rows seeds = conditioned_seeds(*points.points, centroids);
+  // A certified run at the door decides on the caller's doubles, given as `exact`.
+  const SEXP doubles = option(options, "exact");
+  exact_points exact;
+  std::vector<double> seed_rows;
+  Rcpp::NumericMatrix x;  // held for the run: a coerced copy lives as long as it
+  if (!defined && run.certified && !Rf_isNull(doubles)) {
+    x = Rcpp::NumericMatrix(doubles);
+    const conditioned_points& prepared = *points.points;
+    if (static_cast<std::size_t>(x.nrow()) != prepared.points.rows() ||
+        static_cast<std::size_t>(x.ncol()) != prepared.points.cols())
+      throw std::invalid_argument("the doubles of a certified run are not those of the prepared points.");
+    exact.data = view_of(x);
+    exact.layout = &prepared.data_layout;
+    exact.offset = prepared.offset.data();
+    exact.scale = prepared.scale;
+    const std::size_t k = seeds.rows(), d = seeds.cols();
+    seed_rows.resize(k * d);
+    for (std::size_t c = 0; c < k; ++c)
+      for (std::size_t j = 0; j < d; ++j) seed_rows[c * d + j] = centroids(static_cast<int>(c), static_cast<int>(j));
+    exact.seeds = seed_rows.data();
+    exact.seeds_rows = k;
+  }
   run_result result = defined ? run_defined(id, points.points->points, seeds, run)
-                              : run_kmeans(id, points.points->points, seeds, run, &points.points->layout);
+                      : exact.seeds != nullptr ? run_exact(id, points.points->points, exact, run)
+                                               : run_kmeans(id, points.points->points, seeds, run, &points.points->layout);
   if (observer.interrupted()) {
     result = run_result();
     observer.raise_if_interrupted();
@@ -159,6 +186,13 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   Rcpp::NumericMatrix centres(static_cast<int>(k), static_cast<int>(d));
   for (std::size_t c = 0; c < k; ++c)
     for (std::size_t j = 0; j < d; ++j) centres(static_cast<int>(c), static_cast<int>(j)) = restored[c * d + j];
+  Rcpp::NumericMatrix exact_centres(0, 0);
+  if (!result.exact_centroids.empty()) {
+    exact_centres = Rcpp::NumericMatrix(static_cast<int>(k), static_cast<int>(d));
+    for (std::size_t c = 0; c < k; ++c)
+      for (std::size_t j = 0; j < d; ++j)
+        exact_centres(static_cast<int>(c), static_cast<int>(j)) = result.exact_centroids[c * d + j];
+  }
   Rcpp::IntegerVector cluster(allocate_protected(INTSXP, static_cast<R_xlen_t>(result.labels.size())));
   for (std::size_t i = 0; i < result.labels.size(); ++i) cluster[static_cast<R_xlen_t>(i)] = result.labels[i] + 1;
   std::vector<int> emptied;
@@ -169,7 +203,9 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
       Rcpp::Named("iterations") = result.iterations,
       Rcpp::Named("distance_calculations") = static_cast<double>(result.distance_count),
       Rcpp::Named("converged") = result.converged, Rcpp::Named("stopped") = result.stopped,
-      Rcpp::Named("emptied") = Rcpp::wrap(emptied));
+      Rcpp::Named("emptied") = Rcpp::wrap(emptied), Rcpp::Named("exact_centroids") = exact_centres,
+      Rcpp::Named("refined") = static_cast<double>(result.refined),
+      Rcpp::Named("passes") = result.passes, Rcpp::Named("updates") = result.updates);
   END_RCPP
 }
 

@@ -106,7 +106,8 @@ Rcpp::List report_list(const shard_report& r) {
   if (!r.sums.empty()) std::memcpy(RAW(sums), r.sums.data(), sums.size());
   return Rcpp::List::create(Rcpp::Named("sums") = sums,
                             Rcpp::Named("distances") = static_cast<double>(r.distances),
-                            Rcpp::Named("changed") = static_cast<double>(r.changed));
+                            Rcpp::Named("changed") = static_cast<double>(r.changed),
+                            Rcpp::Named("refined") = static_cast<double>(r.refined));
 }
 
 std::vector<shard_report> reports_from(const Rcpp::List& list) {
@@ -118,6 +119,7 @@ std::vector<shard_report> reports_from(const Rcpp::List& list) {
     if (sums.size() > 0) std::memcpy(out[static_cast<std::size_t>(s)].sums.data(), RAW(sums), static_cast<std::size_t>(sums.size()));
     out[static_cast<std::size_t>(s)].distances = static_cast<distance_counter>(Rcpp::as<double>(r["distances"]));
     out[static_cast<std::size_t>(s)].changed = static_cast<std::size_t>(Rcpp::as<double>(r["changed"]));
+    out[static_cast<std::size_t>(s)].refined = static_cast<long long>(Rcpp::as<double>(r["refined"]));
   }
   return out;
 }
@@ -128,18 +130,25 @@ std::vector<const shard_report*> pointers(const std::vector<shard_report>& repor
   return out;
 }
 
-// A shard's run, with the layout it sums in.
+// A shard's run, with the layout it sums in: on the floats, or certified on the doubles.
 struct held_run {
   exact_layout layout;
   float_rows seeds;
+  std::vector<double> centres;
+  exact_points exact;
   std::unique_ptr<shard_run> run;
+  std::unique_ptr<exact_shard_run> certified;
+  const labels_t& labels() const { return certified ? certified->labels() : run->labels(); }
 };
 
 // The caller's merged update, with the frame the shards are conditioned in.
 struct held_merge {
   exact_layout layout;
   conditioned_points frame;
+  std::vector<double> seeds;
+  exact_points exact;
   std::unique_ptr<shard_merge> merge;
+  std::unique_ptr<exact_shard_merge> certified;
 };
 
 conditioning conditioning_of(SEXP offset, SEXP scale) {
@@ -223,7 +232,9 @@ extern "C" SEXP quarvel_shard_frame(SEXP offset, SEXP scale) {
 // The exact sums' layout of prepared points, and one for the sums of every shard.
 extern "C" SEXP quarvel_shard_layout(SEXP points) {
   BEGIN_RCPP
-  return layout_list(held<conditioned_points>(points, "the shard")->layout);
+  const conditioned_points* p = held<conditioned_points>(points, "the shard");
+  return Rcpp::List::create(Rcpp::Named("floats") = layout_list(p->layout),
+                            Rcpp::Named("doubles") = layout_list(p->data_layout));
   END_RCPP
 }
 
@@ -237,92 +248,158 @@ extern "C" SEXP quarvel_shard_merged_layout(SEXP layouts) {
 }
 
 // A shard's run from the starting centres (in the data's units): list(run, report).
-extern "C" SEXP quarvel_shard_start(SEXP points, SEXP layout, SEXP algorithm, SEXP seeds,
+// layout: the merged layout of the shards' floats, or with options$certified of their doubles
+// (x, the shard's double matrix, is then what the run decides on).
+extern "C" SEXP quarvel_shard_start(SEXP points, SEXP x, SEXP layout, SEXP algorithm, SEXP seeds,
                                     SEXP tol, SEXP max_iter, SEXP options) {
   BEGIN_RCPP
   conditioned_points* p = held<conditioned_points>(points, "the shard");
   const algorithm_id id = algorithm_of(algorithm);
-  const Rcpp::NumericMatrix centres(seeds);
+  const Rcpp::NumericMatrix centres(seeds), data(x);
   const run_options run = options_from(Rcpp::as<double>(tol), Rcpp::as<int>(max_iter), Rcpp::List(options));
   std::unique_ptr<held_run> h(new held_run());
   h->layout = layout_from(Rcpp::List(layout));
-  if (h->layout.d != p->points.cols()) throw std::invalid_argument("the layout has another number of columns than the shard.");
-  const std::vector<double> rows = row_major(centres);
-  h->seeds = p->condition(rows.data(), static_cast<std::size_t>(centres.nrow()));
-  h->run.reset(new shard_run(id, p->points, h->layout, h->seeds, run));
-  const shard_report report = h->run->start();
-  SEXP handle = PROTECT(hold(std::move(h), points));
+  if (h->layout.d != p->points.cols() || static_cast<std::size_t>(data.ncol()) != p->points.cols() ||
+      static_cast<std::size_t>(data.nrow()) != p->points.rows())
+    throw std::invalid_argument("the layout or the doubles have another shape than the shard.");
+  h->centres = row_major(centres);
+  shard_report report;
+  if (run.certified) {
+    h->exact.data = view_of(data);
+    h->exact.layout = &h->layout;
+    h->exact.offset = p->offset.data();
+    h->exact.scale = p->scale;
+    h->exact.seeds = h->centres.data();
+    h->exact.seeds_rows = static_cast<std::size_t>(centres.nrow());
+    h->certified.reset(new exact_shard_run(id, p->points, h->exact, run));
+    report = h->certified->start();
+  } else {
+    h->seeds = p->condition(h->centres.data(), static_cast<std::size_t>(centres.nrow()));
+    h->run.reset(new shard_run(id, p->points, h->layout, h->seeds, run));
+    report = h->run->start();
+  }
+  SEXP keep = PROTECT(Rcpp::List::create(points, x));
+  SEXP handle = PROTECT(hold(std::move(h), keep));
   Rcpp::List out = Rcpp::List::create(Rcpp::Named("run") = handle, Rcpp::Named("report") = report_list(report));
-  UNPROTECT(1);
+  UNPROTECT(2);
   return out;
   END_RCPP
 }
 
 // The shard's assignment against centroids (k x d floats of the conditioned frame) that
-// moved by shift: its report.
-extern "C" SEXP quarvel_shard_next(SEXP run, SEXP centroids, SEXP shift, SEXP iteration) {
+// moved by shift, and, certified, against centres (their k x d doubles): its report.
+extern "C" SEXP quarvel_shard_next(SEXP run, SEXP centres, SEXP centroids, SEXP shift, SEXP iteration) {
   BEGIN_RCPP
   held_run* h = held<held_run>(run, "the shard's run");
   const Rcpp::NumericVector moved(shift);
   std::vector<float> m(moved.begin(), moved.end());
-  return report_list(h->run->next(float_table(Rcpp::NumericMatrix(centroids)), m, Rcpp::as<int>(iteration)));
+  const float_rows table = float_table(Rcpp::NumericMatrix(centroids));
+  const int at = Rcpp::as<int>(iteration);
+  if (h->certified)
+    return report_list(h->certified->next(row_major(Rcpp::NumericMatrix(centres)), table, m, at));
+  return report_list(h->run->next(table, m, at));
   END_RCPP
 }
 
 // The shard's labels, 1-based.
 extern "C" SEXP quarvel_shard_labels(SEXP run) {
   BEGIN_RCPP
-  const labels_t& labels = held<held_run>(run, "the shard's run")->run->labels();
+  const labels_t& labels = held<held_run>(run, "the shard's run")->labels();
   Rcpp::IntegerVector out(static_cast<R_xlen_t>(labels.size()));
   for (std::size_t i = 0; i < labels.size(); ++i) out[static_cast<R_xlen_t>(i)] = labels[i] + 1;
   return out;
   END_RCPP
 }
 
-// The caller's merged update, started from the shards' start reports: list(merge, going,
-// centroids, shift, iteration, rms, distances), going FALSE when the run has ended.
+// The caller's merged update, started from the shards' start reports; layout as for
+// quarvel_shard_start.
 extern "C" SEXP quarvel_shard_merge(SEXP frame, SEXP layout, SEXP algorithm, SEXP seeds,
                                     SEXP tol, SEXP max_iter, SEXP options, SEXP reports) {
   BEGIN_RCPP
   const conditioned_points* f = held<conditioned_points>(frame, "the frame");
   const algorithm_id id = algorithm_of(algorithm);
   const Rcpp::NumericMatrix centres(seeds);
+  const run_options run = options_from(Rcpp::as<double>(tol), Rcpp::as<int>(max_iter), Rcpp::List(options));
   std::unique_ptr<held_merge> h(new held_merge());
   h->layout = layout_from(Rcpp::List(layout));
   h->frame = *f;
-  const std::vector<double> rows = row_major(centres);
-  const float_rows start = f->condition(rows.data(), static_cast<std::size_t>(centres.nrow()));
-  h->merge.reset(new shard_merge(id, h->layout, start,
-                                 options_from(Rcpp::as<double>(tol), Rcpp::as<int>(max_iter), Rcpp::List(options))));
+  h->seeds = row_major(centres);
   const std::vector<shard_report> r = reports_from(Rcpp::List(reports));
-  h->merge->start(pointers(r));
+  if (run.certified) {
+    h->exact.offset = h->frame.offset.data();
+    h->exact.scale = h->frame.scale;
+    h->exact.seeds = h->seeds.data();
+    h->exact.seeds_rows = static_cast<std::size_t>(centres.nrow());
+    h->certified.reset(new exact_shard_merge(id, h->layout, h->exact, static_cast<std::size_t>(centres.ncol()), run));
+    h->certified->start(pointers(r));
+  } else {
+    const float_rows start = f->condition(h->seeds.data(), static_cast<std::size_t>(centres.nrow()));
+    h->merge.reset(new shard_merge(id, h->layout, start, run));
+    h->merge->start(pointers(r));
+  }
   return hold(std::move(h), R_NilValue);
   END_RCPP
 }
 
-// The next update from the shards' last reports: list(going, centroids, shift, iteration,
-// rms, distances); going FALSE when the run ends there.
+namespace {
+
+Rcpp::NumericMatrix centre_matrix(const std::vector<double>& rows, std::size_t k, std::size_t d) {
+  Rcpp::NumericMatrix out(static_cast<int>(k), static_cast<int>(d));
+  for (std::size_t c = 0; c < k; ++c)
+    for (std::size_t j = 0; j < d; ++j) out(static_cast<int>(c), static_cast<int>(j)) = rows[c * d + j];
+  return out;
+}
+
+}  // namespace
+
+// The next update from the shards' last reports: list(going, centres, centroids, shift,
+// iteration, rms, distances); going FALSE when the run ends there.
 extern "C" SEXP quarvel_shard_update(SEXP merge, SEXP reports) {
   BEGIN_RCPP
   held_merge* h = held<held_merge>(merge, "the merged run");
   const std::vector<shard_report> r = reports_from(Rcpp::List(reports));
-  const bool going = h->merge->update(pointers(r));
+  if (h->certified) {
+    exact_shard_merge& m = *h->certified;
+    const bool going = m.update(pointers(r));
+    return Rcpp::List::create(
+        Rcpp::Named("going") = going,
+        Rcpp::Named("centres") = centre_matrix(m.centres(), m.centroids().rows(), m.centroids().cols()),
+        Rcpp::Named("centroids") = double_table(m.centroids()),
+        Rcpp::Named("shift") = Rcpp::wrap(std::vector<double>(m.shift().begin(), m.shift().end())),
+        Rcpp::Named("iteration") = m.iteration(), Rcpp::Named("rms") = static_cast<double>(m.rms()),
+        Rcpp::Named("distances") = static_cast<double>(m.distances()));
+  }
+  shard_merge& m = *h->merge;
+  const bool going = m.update(pointers(r));
   return Rcpp::List::create(
-      Rcpp::Named("going") = going, Rcpp::Named("centroids") = double_table(h->merge->centroids()),
-      Rcpp::Named("shift") = Rcpp::wrap(std::vector<double>(h->merge->shift().begin(), h->merge->shift().end())),
-      Rcpp::Named("iteration") = h->merge->iteration(),
-      Rcpp::Named("rms") = static_cast<double>(h->merge->rms()),
-      Rcpp::Named("distances") = static_cast<double>(h->merge->distances()));
+      Rcpp::Named("going") = going, Rcpp::Named("centres") = R_NilValue,
+      Rcpp::Named("centroids") = double_table(m.centroids()),
+      Rcpp::Named("shift") = Rcpp::wrap(std::vector<double>(m.shift().begin(), m.shift().end())),
+      Rcpp::Named("iteration") = m.iteration(), Rcpp::Named("rms") = static_cast<double>(m.rms()),
+      Rcpp::Named("distances") = static_cast<double>(m.distances()));
   END_RCPP
 }
 
-// The shards' reports of the assignment against the update's centroids.
+// The shards' reports of the assignment against the update's centroids: list(going,
+// distances), going FALSE when the run ends there (a certified pass that changed no label).
 extern "C" SEXP quarvel_shard_advance(SEXP merge, SEXP reports) {
   BEGIN_RCPP
   held_merge* h = held<held_merge>(merge, "the merged run");
   const std::vector<shard_report> r = reports_from(Rcpp::List(reports));
-  h->merge->advance(pointers(r));
-  return Rcpp::wrap(static_cast<double>(h->merge->distances()));
+  bool going = true;
+  if (h->certified) going = h->certified->advance(pointers(r));
+  else h->merge->advance(pointers(r));
+  const double distances = static_cast<double>(h->certified ? h->certified->distances() : h->merge->distances());
+  return Rcpp::List::create(Rcpp::Named("going") = going, Rcpp::Named("distances") = distances);
+  END_RCPP
+}
+
+// The observer stopped the run.
+extern "C" SEXP quarvel_shard_stop(SEXP merge) {
+  BEGIN_RCPP
+  held_merge* h = held<held_merge>(merge, "the merged run");
+  if (h->certified) h->certified->stop();
+  return R_NilValue;
   END_RCPP
 }
 
@@ -330,20 +407,21 @@ extern "C" SEXP quarvel_shard_advance(SEXP merge, SEXP reports) {
 extern "C" SEXP quarvel_shard_result(SEXP merge) {
   BEGIN_RCPP
   held_merge* h = held<held_merge>(merge, "the merged run");
-  const run_result result = h->merge->result();
+  const run_result result = h->certified ? h->certified->result() : h->merge->result();
   const std::size_t k = result.centroids.rows(), d = result.centroids.cols();
   std::vector<double> restored(k * d);
   h->frame.restore(result.centroids, restored.data());
-  Rcpp::NumericMatrix centres(static_cast<int>(k), static_cast<int>(d));
-  for (std::size_t c = 0; c < k; ++c)
-    for (std::size_t j = 0; j < d; ++j) centres(static_cast<int>(c), static_cast<int>(j)) = restored[c * d + j];
   std::vector<int> emptied;
   for (std::size_t c = 0; c < result.emptied.size(); ++c)
     if (result.emptied[c]) emptied.push_back(static_cast<int>(c) + 1);
   return Rcpp::List::create(
-      Rcpp::Named("centroids") = centres, Rcpp::Named("iterations") = result.iterations,
+      Rcpp::Named("centroids") = centre_matrix(restored, k, d), Rcpp::Named("iterations") = result.iterations,
       Rcpp::Named("distance_calculations") = static_cast<double>(result.distance_count),
-      Rcpp::Named("converged") = result.converged, Rcpp::Named("emptied") = Rcpp::wrap(emptied));
+      Rcpp::Named("converged") = result.converged, Rcpp::Named("emptied") = Rcpp::wrap(emptied),
+      Rcpp::Named("exact_centroids") = result.exact_centroids.empty() ? Rcpp::NumericMatrix(0, 0)
+                                                                      : centre_matrix(result.exact_centroids, k, d),
+      Rcpp::Named("refined") = static_cast<double>(result.refined),
+      Rcpp::Named("passes") = result.passes, Rcpp::Named("updates") = result.updates);
   END_RCPP
 }
 

@@ -11,21 +11,21 @@ namespace quarvel {
 
 namespace {
 
-// A float's integer significand and the position of its lowest bit, p in [0, 253]: the value
-// is m * 2^(p - 149). Returns false for +-0 and for Inf and NaN (flagged by the caller).
-inline bool split_float(float f, std::int64_t& m, int& p, bool& negative, bool& finite) {
-  std::uint32_t bits;
+// A double's integer significand and the position of its lowest bit, p in [0, 2045]: the
+// value is m * 2^(p - 1074). Returns false for +-0 and for Inf and NaN (flagged by the caller).
+inline bool split_double(double f, std::uint64_t& m, int& p, bool& negative, bool& finite) {
+  std::uint64_t bits;
   std::memcpy(&bits, &f, sizeof bits);
-  const std::uint32_t e = (bits >> 23) & 0xffu, frac = bits & 0x7fffffu;
-  negative = (bits >> 31) != 0;
-  finite = e != 0xffu;
+  const std::uint64_t e = (bits >> 52) & 0x7ffu, frac = bits & ((std::uint64_t{1} << 52) - 1);
+  negative = (bits >> 63) != 0;
+  finite = e != 0x7ffu;
   if (!finite) return false;
   if (e == 0) {
     if (frac == 0) return false;
-    m = static_cast<std::int64_t>(frac);
+    m = frac;
     p = 0;
   } else {
-    m = static_cast<std::int64_t>(frac | 0x800000u);
+    m = frac | (std::uint64_t{1} << 52);
     p = static_cast<int>(e) - 1;
   }
   return true;
@@ -46,33 +46,32 @@ void normalise_words(std::int64_t* w, std::size_t width) {
   }
 }
 
-}  // namespace
-
-exact_layout exact_layout::of(const float_rows& points, int threads) {
+// Per column, the lowest and highest exponent position among values get(i, j), on threads
+// that each take a share of the points; positions merge by min and max, so the thread count
+// changes nothing.
+template <class Get>
+exact_layout layout_of(std::size_t n, std::size_t d, int threads, Get get) {
   exact_layout out;
-  const std::size_t n = points.rows(), d = points.cols();
   out.d = d;
-  std::vector<int> lo(d, 253), hi(d, 0);
+  std::vector<int> lo(d, 2045), hi(d, 0);
   const thread_team team = threads_for_work(threads, static_cast<double>(n) * static_cast<double>(d) / 8.0);
   const int t_count = team_size(team);
-  std::vector<int> lo_t(static_cast<std::size_t>(t_count) * d, 253), hi_t(static_cast<std::size_t>(t_count) * d, 0);
+  std::vector<int> lo_t(static_cast<std::size_t>(t_count) * d, 2045), hi_t(static_cast<std::size_t>(t_count) * d, 0);
 #pragma omp parallel for schedule(static) num_threads(team_size(team))
   for (int t = 0; t < t_count; ++t) {
     int* l = lo_t.data() + static_cast<std::size_t>(t) * d;
     int* h = hi_t.data() + static_cast<std::size_t>(t) * d;
     const std::size_t from = n * static_cast<std::size_t>(t) / static_cast<std::size_t>(t_count);
     const std::size_t to = n * static_cast<std::size_t>(t + 1) / static_cast<std::size_t>(t_count);
-    for (std::size_t i = from; i < to; ++i) {
-      const float* x = points.row(i);
+    for (std::size_t i = from; i < to; ++i)
       for (std::size_t j = 0; j < d; ++j) {
-        std::int64_t m;
+        std::uint64_t m;
         int p;
         bool negative, finite;
-        if (!split_float(x[j], m, p, negative, finite)) continue;
+        if (!split_double(get(i, j), m, p, negative, finite)) continue;
         l[j] = std::min(l[j], p);
         h[j] = std::max(h[j], p);
       }
-    }
   }
   for (int t = 0; t < t_count; ++t)
     for (std::size_t j = 0; j < d; ++j) {
@@ -84,12 +83,74 @@ exact_layout exact_layout::of(const float_rows& points, int threads) {
   for (std::size_t j = 0; j < d; ++j) {
     if (lo[j] > hi[j]) lo[j] = hi[j];  // a column of zeros
     out.base[j] = lo[j] >> 5;
-    // The float spills into the next word; the carries of 2^31 terms need one more.
-    const int top = (hi[j] >> 5) + 2;
+    // A value spans three words from its own; the carries of 2^31 terms need one more.
+    const int top = (hi[j] >> 5) + 3;
     width = std::max(width, static_cast<std::size_t>(top - out.base[j] + 1));
   }
   out.width = width;
   return out;
+}
+
+// The nearest binary floating-point value of `bits` significant bits whose smallest
+// normal exponent is min_normal to the quotient (see rounded_quotient): its significand and
+// power of two (mant * 2^power), ties to even.
+template <int bits, int min_normal>
+void quotient_parts(const std::int64_t* words, std::size_t width, int scale, long long count,
+                    std::uint64_t& mant, int& power, bool& negative) {
+  // The magnitude, in words of [0, 2^32) but the top one, and its sign.
+  std::vector<std::int64_t> mag(words, words + width);
+  negative = mag[width - 1] < 0;
+  if (negative) {
+    for (std::int64_t& w : mag) w = -w;
+    normalise_words(mag.data(), width);
+  }
+  std::size_t top = width;
+  while (top > 0 && mag[top - 1] == 0) --top;
+  mant = 0;
+  power = 0;
+  if (top == 0) return;
+  const std::size_t hi = top - 1;
+  // T holds words hi .. hi - 3 (those below 0 are zero; the top one is below 2^32); its
+  // lowest bit stands for 2^(32 (hi - 3) + scale).
+  unsigned __int128 T = 0;
+  for (int j = static_cast<int>(hi); j >= static_cast<int>(hi) - 3; --j) {
+    T <<= 32;
+    if (j >= 0) T += static_cast<unsigned __int128>(static_cast<std::uint64_t>(mag[static_cast<std::size_t>(j)]));
+  }
+  bool sticky = false;
+  for (int j = 0; j + 3 < static_cast<int>(hi); ++j) sticky = sticky || mag[static_cast<std::size_t>(j)] != 0;
+  const unsigned __int128 divisor = static_cast<unsigned __int128>(static_cast<std::uint64_t>(count));
+  const unsigned __int128 q = T / divisor;
+  sticky = sticky || (T % divisor) != 0;
+  const int e2 = 32 * (static_cast<int>(hi) - 3) + scale;
+  const int nb = leading_bits(q);
+  const int lead = nb - 1 + e2;
+  // `bits` significant bits, fewer where the result is subnormal.
+  const int keep = lead >= min_normal ? bits : lead - (min_normal - bits + 1) + 1;
+  const int shift = nb - keep;  // > 0: q has at least 65 bits
+  bool up;
+  if (shift >= 128) {
+    mant = 0;
+    up = false;
+  } else {
+    mant = static_cast<std::uint64_t>(q >> shift);
+    const unsigned __int128 rem = q - (static_cast<unsigned __int128>(mant) << shift);
+    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+    up = rem > half || (rem == half && (sticky || (mant & 1u) != 0));
+  }
+  if (up) ++mant;
+  power = e2 + shift;
+}
+
+}  // namespace
+
+exact_layout exact_layout::of(const float_rows& points, int threads) {
+  return layout_of(points.rows(), points.cols(), threads,
+                   [&](std::size_t i, std::size_t j) { return static_cast<double>(points(i, j)); });
+}
+
+exact_layout exact_layout::of(const double* const* columns, std::size_t n, std::size_t d, int threads) {
+  return layout_of(n, d, threads, [&](std::size_t i, std::size_t j) { return columns[j][i]; });
 }
 
 exact_sums::exact_sums(const exact_layout& layout, std::size_t k)
@@ -99,37 +160,52 @@ exact_sums::exact_sums(const exact_layout& layout, std::size_t k)
       counts_(k, 0),
       bad_(k, 0) {}
 
-void exact_sums::take(std::size_t c, const float* x, bool subtract) {
+template <class T>
+void exact_sums::take(std::size_t c, const T* x, std::size_t stride, bool subtract) {
   const std::size_t d = layout_->d, width = layout_->width;
   std::int64_t* w = words(c, 0);
   for (std::size_t t = 0; t < d; ++t, w += width) {
-    std::int64_t m;
+    std::uint64_t m;
     int p;
     bool negative, finite;
-    if (!split_float(x[t], m, p, negative, finite)) {
+    if (!split_double(static_cast<double>(x[t * stride]), m, p, negative, finite)) {
       if (!finite) bad_[c] = 1;
       continue;
     }
     const int slot = (p >> 5) - layout_->base[t];
-    if (slot < 0 || static_cast<std::size_t>(slot) + 2 >= width) {
+    if (slot < 0 || static_cast<std::size_t>(slot) + 3 >= width) {
       bad_[c] = 1;  // outside the table the layout was made from
       continue;
     }
-    std::int64_t v = m << (p & 31);
-    if (negative != subtract) v = -v;
-    const std::int64_t high = v >> 32;
-    w[slot] += v - static_cast<std::int64_t>(static_cast<std::uint64_t>(high) << 32);
-    w[slot + 1] += high;
+    const unsigned __int128 v = static_cast<unsigned __int128>(m) << (p & 31);
+    std::int64_t piece[3] = {static_cast<std::int64_t>(static_cast<std::uint64_t>(v) & 0xffffffffu),
+                             static_cast<std::int64_t>(static_cast<std::uint64_t>(v >> 32) & 0xffffffffu),
+                             static_cast<std::int64_t>(static_cast<std::uint64_t>(v >> 64))};
+    if (negative != subtract)
+      for (std::int64_t& q : piece) q = -q;
+    w[slot] += piece[0];
+    w[slot + 1] += piece[1];
+    w[slot + 2] += piece[2];
   }
 }
 
 void exact_sums::add(std::size_t c, const float* x) {
-  take(c, x, false);
+  take(c, x, 1, false);
   ++counts_[c];
 }
 
 void exact_sums::subtract(std::size_t c, const float* x) {
-  take(c, x, true);
+  take(c, x, 1, true);
+  --counts_[c];
+}
+
+void exact_sums::add(std::size_t c, const double* x, std::size_t stride) {
+  take(c, x, stride, false);
+  ++counts_[c];
+}
+
+void exact_sums::subtract(std::size_t c, const double* x, std::size_t stride) {
+  take(c, x, stride, true);
   --counts_[c];
 }
 
@@ -170,71 +246,53 @@ void exact_sums::clear() {
   std::fill(bad_.begin(), bad_.end(), 0);
 }
 
-void exact_sums::mean(std::size_t c, float* out) {
+template <class T>
+void exact_sums::mean_of(std::size_t c, T* out) {
   const std::size_t d = layout_->d, width = layout_->width;
   for (std::size_t t = 0; t < d; ++t) {
     std::int64_t* w = words(c, t);
     normalise_words(w, width);
-    out[t] = bad_[c] ? std::numeric_limits<float>::quiet_NaN()
-                     : rounded_quotient(w, width, 32 * layout_->base[t] - 149, counts_[c]);
+    const int scale = 32 * layout_->base[t] - 1074;
+    if (bad_[c]) {
+      out[t] = std::numeric_limits<T>::quiet_NaN();
+    } else if (sizeof(T) == sizeof(float)) {
+      out[t] = static_cast<T>(rounded_quotient(w, width, scale, counts_[c]));
+    } else {
+      out[t] = static_cast<T>(rounded_quotient_double(w, width, scale, counts_[c]));
+    }
   }
 }
+
+void exact_sums::mean(std::size_t c, float* out) { mean_of(c, out); }
+void exact_sums::mean(std::size_t c, double* out) { mean_of(c, out); }
 
 double exact_sums::sum_as_double(std::size_t c, std::size_t t) {
   std::int64_t* w = words(c, t);
   normalise_words(w, layout_->width);
-  // Divided by 1 into a float would lose bits; a sum is exact in double when it has at most
-  // 53 significant bits, which is all a test of small sums asks.
-  double v = 0.0;
-  for (std::size_t i = layout_->width; i-- > 0;)
-    v += std::ldexp(static_cast<double>(w[i]), 32 * (static_cast<int>(i) + layout_->base[t]) - 149);
-  return v;
+  return rounded_quotient_double(w, layout_->width, 32 * layout_->base[t] - 1074, 1);
 }
 
-float rounded_quotient(const std::int64_t* words, std::size_t width, int scale, long long count) {
-  // The magnitude, in words of [0, 2^32) but the top one, and its sign.
-  std::vector<std::int64_t> mag(words, words + width);
-  bool negative = mag[width - 1] < 0;
-  if (negative) {
-    for (std::int64_t& w : mag) w = -w;
-    normalise_words(mag.data(), width);
-  }
-  std::size_t top = width;
-  while (top > 0 && mag[top - 1] == 0) --top;
-  if (top == 0) return 0.0f;
-  const std::size_t hi = top - 1;
-  // T holds words hi, hi - 1, hi - 2 (those below 0 are zero); its lowest bit stands for
-  // 2^(32 (hi - 2) + scale).
-  unsigned __int128 T = 0;
-  for (int j = static_cast<int>(hi); j >= static_cast<int>(hi) - 2; --j) {
-    T <<= 32;
-    if (j >= 0) T += static_cast<unsigned __int128>(static_cast<std::uint64_t>(mag[static_cast<std::size_t>(j)]));
-  }
-  bool sticky = false;
-  for (int j = 0; j + 2 < static_cast<int>(hi); ++j) sticky = sticky || mag[static_cast<std::size_t>(j)] != 0;
-  const unsigned __int128 divisor = static_cast<unsigned __int128>(static_cast<std::uint64_t>(count));
-  const unsigned __int128 q = T / divisor;
-  sticky = sticky || (T % divisor) != 0;
-  const int e2 = 32 * (static_cast<int>(hi) - 2) + scale;
-  const int nb = leading_bits(q);
-  const int lead = nb - 1 + e2;
-  // 24 significant bits, fewer where the result is subnormal (nothing below 2^-149).
-  const int keep = lead >= -126 ? 24 : lead + 150;
-  const int shift = nb - keep;  // > 0: q has at least 33 bits
+namespace {
+
+template <class T>
+T rounded_as(const std::int64_t* words, std::size_t width, int scale, long long count) {
   std::uint64_t mant;
-  bool up;
-  if (shift >= 128) {
-    mant = 0;
-    up = false;
-  } else {
-    mant = static_cast<std::uint64_t>(q >> shift);
-    const unsigned __int128 rem = q - (static_cast<unsigned __int128>(mant) << shift);
-    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-    up = rem > half || (rem == half && (sticky || (mant & 1u) != 0));
-  }
-  if (up) ++mant;
-  const float r = std::ldexp(static_cast<float>(mant), e2 + shift);
+  int power;
+  bool negative;
+  quotient_parts<std::numeric_limits<T>::digits, std::numeric_limits<T>::min_exponent - 1>(
+      words, width, scale, count, mant, power, negative);
+  const T r = std::ldexp(static_cast<T>(mant), power);
   return negative ? -r : r;
+}
+
+}  // namespace
+
+float rounded_quotient(const std::int64_t* words, std::size_t width, int scale, long long count) {
+  return rounded_as<float>(words, width, scale, count);
+}
+
+double rounded_quotient_double(const std::int64_t* words, std::size_t width, int scale, long long count) {
+  return rounded_as<double>(words, width, scale, count);
 }
 
 }  // namespace quarvel

@@ -1,21 +1,21 @@
-// Cluster sums of float coordinates formed without rounding, so that they depend neither on
-// the order of the points nor on how the points are split among threads.
+// Cluster sums of coordinates formed without rounding, so that they depend neither on the
+// order of the points nor on how the points are split among threads.
 //
-// A finite float is m * 2^(p - 149) with an integer |m| < 2^24 and p in [0, 253]. Each sum is
-// kept as signed 64-bit words w[0..W) standing for sum w[i] * 2^(32 (base + i) - 149): a float
-// lands in the two words around bit p (m shifted by p mod 32 is below 2^55, split into its
-// low 32 bits and the rest). Words are brought back to [0, 2^32) (the top one keeps the sign)
-// after every batch of at most 2^31 additions, so no word can overflow in between: each
-// addition changes a word by less than 2^32. Per column, the words span only the exponents
-// that column holds (base and W from its smallest and largest magnitude), plus two for the
-// carries of up to 2^31 terms.
+// A finite double is m * 2^(p - 1074) with an integer |m| < 2^53 and p in [0, 2045] (a float
+// is taken as the double it widens to). Each sum is kept as signed 64-bit words w[0..W)
+// standing for sum w[i] * 2^(32 (base + i) - 1074): a value lands in the three words around
+// bit p (m shifted by p mod 32 is below 2^85, split into 32-bit pieces). Words are brought
+// back to [0, 2^32) (the top one keeps the sign) after every batch of at most 2^31 additions,
+// so no word can overflow in between: each addition changes a word by less than 2^32. Per
+// column, the words span only the exponents that column holds (base and W from its smallest
+// and largest magnitude), plus one for the carries of up to 2^31 terms.
 //
 // Adding and subtracting are exact, so a point that changes cluster leaves the old sum and
-// joins the new one without drift, and per-thread partial sums merge exactly.
+// joins the new one without drift, and partial sums (per thread, per shard) merge exactly.
 //
-// The mean of a cluster is the float nearest to (exact sum) / count, ties to even: the sum's
-// leading 96 bits are divided by the count in 128-bit integers and the rest of the sum is
-// kept as a sticky bit, which is enough to round a quotient of more than 26 bits correctly.
+// The mean of a cluster is the float or double nearest to (exact sum) / count, ties to even:
+// the sum's leading 128 bits are divided by the count in 128-bit integers and the rest of the
+// sum is kept as a sticky bit, which rounds a quotient of more than 65 bits correctly.
 #ifndef QUARVEL_CORE_EXACT_SUMS_H
 #define QUARVEL_CORE_EXACT_SUMS_H
 
@@ -28,12 +28,14 @@
 namespace quarvel {
 
 // The words a column's sums need: from the smallest to the largest exponent position among
-// its nonzero values. Built once per table (exponent_range), shared by every accumulator.
+// its nonzero values. Built once per table, shared by every accumulator.
 struct exact_layout {
   std::size_t d = 0;
   std::size_t width = 1;           // words per sum, the same for every column
   std::vector<int> base;           // per column, the word index of word 0
   static exact_layout of(const float_rows& points, int threads = 1);
+  // n points of d doubles, coordinate t of point i at columns[t][i].
+  static exact_layout of(const double* const* columns, std::size_t n, std::size_t d, int threads = 1);
 };
 
 class exact_sums {
@@ -47,6 +49,9 @@ class exact_sums {
   // IN x (d floats): joins / leaves cluster c.
   void add(std::size_t c, const float* x);
   void subtract(std::size_t c, const float* x);
+  // IN d doubles x[0], x[stride], ...: joins / leaves cluster c.
+  void add(std::size_t c, const double* x, std::size_t stride);
+  void subtract(std::size_t c, const double* x, std::size_t stride);
 
   // Every word to [0, 2^32) but the top one; call after at most 2^31 additions per sum.
   void normalise();
@@ -65,16 +70,20 @@ class exact_sums {
   long long count(std::size_t c) const { return counts_[c]; }
   bool nonfinite(std::size_t c) const { return bad_[c] != 0; }
 
-  // Row c of means: coordinate t the float nearest to sum / count(c) (count(c) > 0; NaN when
-  // a non-finite value was added). Normalises first.
+  // Row c of means: coordinate t the float (double) nearest to sum / count(c) (count(c) > 0;
+  // NaN when a non-finite value was added). Normalises first.
   void mean(std::size_t c, float* out);
+  void mean(std::size_t c, double* out);
 
   // The sum of coordinate t of cluster c rounded to the nearest double (for tests).
   double sum_as_double(std::size_t c, std::size_t t);
 
  private:
   std::int64_t* words(std::size_t c, std::size_t t) { return words_.data() + (c * layout_->d + t) * layout_->width; }
-  void take(std::size_t c, const float* x, bool negative);
+  template <class T>
+  void take(std::size_t c, const T* x, std::size_t stride, bool negative);
+  template <class T>
+  void mean_of(std::size_t c, T* out);
 
   const exact_layout* layout_ = nullptr;
   std::size_t k_ = 0;
@@ -83,9 +92,10 @@ class exact_sums {
   std::vector<unsigned char> bad_;
 };
 
-// The nearest float to (the integer held by words[0..width), each word w standing for
-// words[w] * 2^(32 w)) * 2^scale / count, ties to even; words normalised, count > 0.
+// The nearest float (double) to (the integer held by words[0..width), each word w standing
+// for words[w] * 2^(32 w)) * 2^scale / count, ties to even; words normalised, count > 0.
 float rounded_quotient(const std::int64_t* words, std::size_t width, int scale, long long count);
+double rounded_quotient_double(const std::int64_t* words, std::size_t width, int scale, long long count);
 
 }  // namespace quarvel
 

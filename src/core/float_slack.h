@@ -21,6 +21,14 @@
 //
 // Outside certified mode every factor is 1 and every term 0, and each helper returns its
 // argument with the same value (u * 1 + 0 == u), so the defined routines keep their bits.
+//
+// A run decided in exact arithmetic on the caller's doubles (core/exact_door.h) adds a
+// margin to widen: the float point and centroid each lie within delta_x and delta_c of the
+// exact (conditioned) ones, and a distance moves by at most as much as its ends do, so a
+// candidate j skipped because its float distance clears widen(u) with margin >=
+// 2 (delta_x + delta_c) is farther than the own centre in exact arithmetic too. A point
+// whose second-nearest float distance does not clear widen of its nearest is unsure, and the
+// loop decides it again exactly.
 #ifndef QUARVEL_CORE_FLOAT_SLACK_H
 #define QUARVEL_CORE_FLOAT_SLACK_H
 
@@ -38,11 +46,13 @@ struct float_slack {
   float carry_up_factor = 1.0f, carry_down_factor = 1.0f;
   float movement_factor = 1.0f;
   float shrink_factor = 1.0f;
+  float margin = 0.0f;  // the exact run's, 0 otherwise
 
-  static float_slack for_width(std::size_t d, bool certified) {
+  static float_slack for_width(std::size_t d, bool certified, float margin = 0.0f) {
     float_slack s;
     if (!certified) return s;
     s.certified = true;
+    s.margin = margin;
     s.rho = static_cast<float>(static_cast<double>(d + 8) * 0x1p-23);
     s.widen_factor = 1.0f + 8.0f * s.rho;
     s.tau = 0x1p-50f;
@@ -54,7 +64,7 @@ struct float_slack {
   }
 
   // What a bound must reach for a candidate to be skipped against own distance (bound) u.
-  float widen(float u) const { return u * widen_factor + tau; }
+  float widen(float u) const { return u * widen_factor + tau + margin; }
   // A value known up to a distance's rounding, taken at its smallest (a norm in a cut-off).
   float shrink(float v) const { return v * shrink_factor - tau; }
   // A centroid movement as it loosens bounds.

@@ -44,7 +44,7 @@ struct loop_state {
         k(seeds.rows()),
         teams(threads_for_run(opts.threads, pts.rows(), seeds.rows(), pts.cols())),
         options(with_threads(opts, teams.cap)),
-        slack(float_slack::for_width(pts.cols(), opts.certified)),
+        slack(float_slack::for_width(pts.cols(), opts.certified, opts.exact_margin)),
         threads(teams.cap),
         team(teams.first),
         centroids(seeds),
@@ -68,6 +68,10 @@ struct loop_state {
   distance_counter distance_count = 0;
   int iteration = 0;         // updates made so far
   label_moves* moves = nullptr;  // the loop's update, where it can take moves from a pass
+  // A run in exact arithmetic (run_options::exact): per point, set to 1 by a pass that cannot
+  // prove its float choice is the exact one (core/float_slack.h); the loop decides those
+  // again and clears the marks. Null otherwise.
+  unsigned char* unsure = nullptr;
 
  private:
   static run_options with_threads(run_options o, int threads) {
@@ -88,6 +92,9 @@ class assignment_step {
   // Whether the k moves of each update are distance evaluations of this algorithm (they feed
   // its bounds), counted by the loop.
   virtual bool counts_moves() const { return false; }
+  // Whether its passes mark their unsure points in s.unsure (else the exact loop screens
+  // every point itself).
+  virtual bool marks_unsure() const { return false; }
 };
 
 }  // namespace quarvel

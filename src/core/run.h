@@ -10,6 +10,8 @@
 
 namespace quarvel {
 
+struct exact_points;
+
 // Where the run stands after an iteration: its number (from 1), the root mean square shift
 // of the centroids in it, and the distances evaluated so far.
 struct iteration_report {
@@ -45,6 +47,11 @@ struct run_options {
   // The bound rules of the published algorithms (Hamerly 2010, Elkan 2003, Newling & Fleuret
   // 2016) in place of the defined ones; the front door's, with certified.
   bool published = false;
+  // The front door's certified run: Lloyd's in exact arithmetic on the caller's doubles
+  // (core/exact_door.h), the float table serving as a filter (engine/exact_run.h).
+  const exact_points* exact = nullptr;
+  // Its slack's margin (core/float_slack.h), set by that loop.
+  float exact_margin = 0.0f;
 
   // The keep table for divide_by_counts under this rule: the centroids in force, or none.
   const float_rows* keep_table(const float_rows& centroids) const {
@@ -67,6 +74,11 @@ struct run_result {
   // Per cluster, 1 when it had no member after some assignment pass (it may have won points
   // back since); empty when the run made no update.
   std::vector<unsigned char> emptied;
+  // A run on exact_points: the centres in the data's units (k x d, row-major), how many point
+  // decisions the float filter left to the exact comparison, and its passes and updates.
+  std::vector<double> exact_centroids;
+  long long refined = 0;
+  int passes = 0, updates = 0;
 };
 
 // Marks the clusters with no member in this pass's counts.

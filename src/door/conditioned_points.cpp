@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/exact_door.h"
 #include "core/parallel.h"
 
 namespace quarvel {
@@ -108,6 +109,9 @@ conditioned_points condition_points(const point_view& view, const conditioning& 
     }
   }
   out.layout = exact_layout::of(out.points, threads);
+  std::vector<const double*> columns(d);
+  for (std::size_t j = 0; j < d; ++j) columns[j] = view.values + j * n;
+  out.data_layout = exact_layout::of(columns.data(), n, d, threads);
   return out;
 }
 
@@ -116,7 +120,7 @@ float_rows conditioned_points::condition(const double* rows, std::size_t k) cons
   float_rows out(static_cast<long long>(k), static_cast<long long>(d));
   for (std::size_t c = 0; c < k; ++c)
     for (std::size_t j = 0; j < d; ++j)
-      out(c, j) = static_cast<float>(std::ldexp(rows[c * d + j] - offset[j], scale)) + 0.0f;
+      out(c, j) = conditioned_value(rows[c * d + j], offset[j], scale);
   return out;
 }
 

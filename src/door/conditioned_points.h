@@ -21,6 +21,7 @@ struct conditioned_points {
   std::vector<double> offset;  // per column
   int scale = 0;               // the power of two
   exact_layout layout;         // the exact sums' words for these points
+  exact_layout data_layout;  // and for the caller's doubles they were made from
 
   // IN rows (k x d, row-major doubles in the caller's units); OUT the same conditioned, -0
   // made +0, rounded to float.

@@ -36,8 +36,8 @@ std::size_t first_of(int t, const thread_team& team, std::size_t n) {
 }  // namespace
 
 exact_update::exact_update(const float_rows& points, const exact_layout& layout, std::size_t k,
-                           const thread_team& run)
-    : points_(points), layout_(layout), sums_(layout, k), seen_(points.rows(), 0), run_(run),
+                           const thread_team& run, const point_view* doubles)
+    : points_(points), doubles_(doubles), layout_(layout), sums_(layout, k), seen_(points.rows(), 0), run_(run),
       expected_moves_(points.rows() / 4) {}
 
 void exact_update::grow_partials(int threads) {
@@ -51,7 +51,7 @@ void exact_update::start(const labels_t& labels) {
   const thread_team team = threads_within(run_, distance_work(static_cast<double>(n), layout_.d));
   const int threads = team_size(team);
   if (threads == 1) {
-    for (std::size_t i = 0; i < n; ++i) sums_.add(static_cast<std::size_t>(labels[i]), points_.row(i));
+    for (std::size_t i = 0; i < n; ++i) join(sums_, static_cast<std::size_t>(labels[i]), i);
     sums_.normalise();
     return;
   }
@@ -62,7 +62,7 @@ void exact_update::start(const labels_t& labels) {
     exact_sums& part = partial_[static_cast<std::size_t>(t)];
     part.clear();
     for (std::size_t i = first_of(t, team, n); i < first_of(t + 1, team, n); ++i)
-      part.add(static_cast<std::size_t>(labels[i]), points_.row(i));
+      join(part, static_cast<std::size_t>(labels[i]), i);
     part.normalise();
   }
   for (int t = 0; t < threads; ++t) sums_.merge(partial_[static_cast<std::size_t>(t)]);
@@ -112,16 +112,16 @@ void exact_update::close() {
     sums_.merge(partial_[t]);
   }
   sums_.normalise();
-  last_moves_ = total;
   if (total > 0) expected_moves_ = total;
   reported_ = true;
+  last_moves_ = total;
 }
 
-void exact_update::follow(const labels_t& labels) {
+std::size_t exact_update::follow(const labels_t& labels) {
   // The pass has handed over its moves already.
   if (reported_) {
     reported_ = false;
-    return;
+    return last_moves_;
   }
   const std::size_t n = points_.rows();
   // Comparing labels costs a small part of a unit of distance work a point (they are read
@@ -137,11 +137,10 @@ void exact_update::follow(const labels_t& labels) {
     moved_.resize(1);
     moved_[0].clear();
     list_moves(labels.data(), seen_.data(), 0, n, moved_[0]);
-    last_moves_ = moved_[0].size();
     for (std::uint32_t i : moved_[0]) move(sums_, i, labels[i]);
     if (!moved_[0].empty()) expected_moves_ = moved_[0].size();
     sums_.normalise();
-    return;
+    return moved_[0].size();
   }
   // One region, every thread on its share of the points: it lists the moves there and,
   // when the moves expected pay for partial sums (a clear and a merge of every word on every
@@ -165,8 +164,7 @@ void exact_update::follow(const labels_t& labels) {
     found_[static_cast<std::size_t>(t)] = list.size();
   }
   for (std::size_t f : found_) total += f;
-  last_moves_ = total;
-  if (total == 0) return;
+  if (total == 0) return 0;
   expected_moves_ = total;
   if (spread) {
     for (int t = 0; t < threads; ++t) sums_.merge(partial_[static_cast<std::size_t>(t)]);
@@ -175,6 +173,15 @@ void exact_update::follow(const labels_t& labels) {
       for (std::uint32_t i : list) move(sums_, i, labels[i]);
   }
   sums_.normalise();
+  return total;
+}
+
+void exact_update::means(std::vector<double>& out, std::vector<int>& counts) {
+  const std::size_t d = layout_.d;
+  for (std::size_t c = 0; c < sums_.clusters(); ++c) {
+    counts[c] = static_cast<int>(sums_.count(c));
+    if (counts[c] > 0) sums_.mean(c, out.data() + c * d);
+  }
 }
 
 void exact_update::means(float_rows& out, std::vector<int>& counts, const float_rows* keep) {
@@ -193,9 +200,23 @@ void exact_update::means(float_rows& out, std::vector<int>& counts, const float_
 void exact_update::move(exact_sums& target, std::size_t i, int to) {
   const int from = seen_[i];
   if (from == to) return;
-  target.subtract(static_cast<std::size_t>(from), points_.row(i));
-  target.add(static_cast<std::size_t>(to), points_.row(i));
+  leave(target, static_cast<std::size_t>(from), i);
+  join(target, static_cast<std::size_t>(to), i);
   seen_[i] = to;
+}
+
+void exact_update::join(exact_sums& target, std::size_t c, std::size_t i) {
+  if (doubles_ != nullptr)
+    target.add(c, doubles_->values + i, doubles_->n);
+  else
+    target.add(c, points_.row(i));
+}
+
+void exact_update::leave(exact_sums& target, std::size_t c, std::size_t i) {
+  if (doubles_ != nullptr)
+    target.subtract(c, doubles_->values + i, doubles_->n);
+  else
+    target.subtract(c, points_.row(i));
 }
 
 }  // namespace quarvel

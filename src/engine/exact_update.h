@@ -13,6 +13,7 @@
 #include "core/exact_sums.h"
 #include "core/float_rows.h"
 #include "core/iteration_step.h"
+#include "core/point_view.h"
 #include "core/thread_budget.h"
 #include "engine/iteration_loop.h"
 
@@ -21,8 +22,10 @@ namespace quarvel {
 class exact_update final : public centroid_update, public label_moves {
  public:
   // IN points (n x d) and their layout, both outliving the update; k clusters; run: the
-  // run's team, within which each region asks for its share.
-  exact_update(const float_rows& points, const exact_layout& layout, std::size_t k, const thread_team& run);
+  // run's team, within which each region asks for its share. Given doubles (the caller's,
+  // of which points are the float table; layout is then theirs), the sums are of those.
+  exact_update(const float_rows& points, const exact_layout& layout, std::size_t k, const thread_team& run,
+               const point_view* doubles = nullptr);
 
   // The loop's update (engine/iteration_loop.h).
   void start(const loop_state& s) override { start(s.labels); }
@@ -32,15 +35,15 @@ class exact_update final : public centroid_update, public label_moves {
   // Every point joins the cluster of its label.
   void start(const labels_t& labels);
   // The points whose label differs from the last labels seen move (nothing to do when a
-  // pass has handed its moves over, label_moves).
-  void follow(const labels_t& labels);
+  // pass has handed its moves over, label_moves). Returns how many labels the pass changed.
+  std::size_t follow(const labels_t& labels);
   // OUT means (k x d), counts; an empty cluster takes keep's row, or zeros without keep.
   void means(float_rows& out, std::vector<int>& counts, const float_rows* keep);
+  // OUT means (k x d doubles, row-major), counts; an empty cluster keeps its row of out.
+  void means(std::vector<double>& out, std::vector<int>& counts);
 
-  // The sums as they stand (a shard's, sent to be merged: engine/shard_run.h), and how many
-  // points the last follow moved.
+  // The sums as they stand: a shard's, sent to be merged (engine/shard_run.h).
   const exact_sums& sums() const { return sums_; }
-  std::size_t last_moves() const { return last_moves_; }
 
   // A pass hands its moves over (core/iteration_step.h).
   bool open(int threads) override;
@@ -50,11 +53,15 @@ class exact_update final : public centroid_update, public label_moves {
  private:
   // Point i leaves the sum of its last label for the sum of cluster to, in target.
   void move(exact_sums& target, std::size_t i, int to);
+  // Point i joins (leaves) cluster c of target.
+  void join(exact_sums& target, std::size_t c, std::size_t i);
+  void leave(exact_sums& target, std::size_t c, std::size_t i);
   std::size_t partial_words_per_thread() const { return sums_.clusters() * layout_.d * layout_.width; }
   // Partial sums for every thread of a region of `threads`.
   void grow_partials(int threads);
 
   const float_rows& points_;
+  const point_view* doubles_;
   const exact_layout& layout_;
   exact_sums sums_;
   labels_t seen_;  // the labels the sums stand for
@@ -74,7 +81,7 @@ class exact_update final : public centroid_update, public label_moves {
   std::vector<slot_state> slots_;
   bool spread_ = false;  // the open pass adds its moves to partial sums (else it lists them)
   bool reported_ = false;  // the last pass handed over its moves
-  std::size_t last_moves_ = 0;
+  std::size_t last_moves_ = 0;  // how many it handed over
   // Before any move is seen, a quarter of the points: the first follow of a run usually
   // finds none, and the next finds many.
   std::size_t expected_moves_;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/exact_door.h"
 #include "core/exact_sums.h"
 #include "core/float_rows.h"
 #include "core/iteration_step.h"
@@ -32,6 +33,7 @@ struct shard_report {
   std::vector<std::int64_t> sums;  // exact_sums::record() of its members
   distance_counter distances = 0;  // evaluated in this call, the centroid pairs included
   std::size_t changed = 0;         // points whose label changed
+  long long refined = 0;           // points decided again on the doubles (exact runs)
 };
 
 class shard_run {
@@ -83,6 +85,58 @@ class shard_merge {
 
  private:
   void count(const std::vector<const shard_report*>& reports, distance_counter own);
+  struct state;
+  std::unique_ptr<state> s_;
+};
+
+// The certified door's run (engine/exact_run.h) on a shard: the algorithm's float pass as the
+// filter, its unsure points decided again on the shard's doubles against the double centres,
+// and the exact sums of those doubles.
+class exact_shard_run {
+ public:
+  // IN points (the float table of exact.data, conditioned as the whole table is), exact
+  // (the shard's doubles, the merged layout of every shard's doubles, the conditioning and
+  // the starting centres, all outliving the run), options.
+  exact_shard_run(algorithm_id id, const float_rows& points, const exact_points& exact,
+                  const run_options& options);
+  ~exact_shard_run();
+
+  shard_report start();
+  // IN centres (k x d doubles, row-major) and centroids (their float table), shift.
+  shard_report next(const std::vector<double>& centres, const float_rows& centroids,
+                    const std::vector<float>& shift, int iteration);
+  const labels_t& labels() const;  // the decided ones
+
+ private:
+  struct state;
+  std::unique_ptr<state> s_;
+};
+
+// The caller's side of a certified sharded run, as run_exact counts and stops.
+class exact_shard_merge {
+ public:
+  // IN layout (the merged layout of the shards' doubles), exact (offset, scale and the
+  // starting centres; no data), d, options.
+  exact_shard_merge(algorithm_id id, const exact_layout& layout, const exact_points& exact,
+                    std::size_t d, const run_options& options);
+  ~exact_shard_merge();
+
+  void start(const std::vector<const shard_report*>& reports);
+  // false when the run ends before the next pass.
+  bool update(const std::vector<const shard_report*>& reports);
+  // false when the pass changed no label (the run ends).
+  bool advance(const std::vector<const shard_report*>& reports);
+  void stop();  // the observer's word
+
+  const std::vector<double>& centres() const;
+  const float_rows& centroids() const;
+  const std::vector<float>& shift() const;
+  int iteration() const;
+  float rms() const;
+  distance_counter distances() const;
+  run_result result() const;
+
+ private:
   struct state;
   std::unique_ptr<state> s_;
 };

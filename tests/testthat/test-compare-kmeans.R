@@ -12,7 +12,7 @@ test_that("all registered algorithms reach Lloyd's partition from the same seeds
   expect_s3_class(cmp, c("kmeans_comparison", "data.frame"))
   expect_identical(cmp$algorithm, kmeans_algorithms())
   expect_identical(names(cmp), c("algorithm", "iterations", "distance_calculations",
-                                 "fraction_of_lloyd", "elapsed", "tot.withinss",
+                                 "fraction_of_lloyd", "elapsed", "tot.withinss", "refined",
                                  "same_as_lloyd", "converged"))
   expect_true(all(cmp$same_as_lloyd))
   expect_true(all(cmp$converged))
@@ -129,7 +129,8 @@ test_that("the plot draws into png at both shapes, with or without title, log or
   # The default title names the setting; the labels carry iterations and the stop mark.
   expect_identical(quarvel:::comparison_title(late), "k-means on 160 points, 2 dimensions, k = 6")
   labels <- quarvel:::comparison_distance_labels(late)
-  expect_identical(labels[1], "100%, 1 it.*")
+  # At the limit the count is stats': iter.max + 1.
+  expect_identical(labels[1], "100%, 2 it.*")
   expect_match(quarvel:::comparison_distance_labels(cmps[[1]]), "^[0-9.]+%, [0-9]+ it\\.$")
 })
 

@@ -53,10 +53,15 @@ test_that("every algorithm returns Lloyd's centres with labels that are their as
       expect_identical(fit$cluster, ref$cluster, info = info)
       expect_identical(fit$centers, ref$centers, info = info)
       expect_identical(fit$iter, ref$iter, info = info)
-      # The labels are the assignment to the run's centroids; centers are their clusters' means.
-      float_centres <- attr(fit, "float_centers")
-      nearest <- apply(x, 1, function(p) which.min(colSums((t(float_centres) - p)^2)))
-      expect_identical(unname(fit$cluster), unname(nearest), info = info)
+      if (cs$max_iter == 3) {
+        # At the limit, as in stats: the last assignment and the means of its clusters.
+        expect_equal(unname(fit$centers), unname(rowsum(x, fit$cluster) / fit$size),
+                     tolerance = 1e-14, info = info)
+      } else {
+        # Otherwise the labels are the assignment to the centres returned.
+        nearest <- apply(x, 1, function(p) which.min(colSums((t(fit$centers) - p)^2)))
+        expect_identical(unname(fit$cluster), unname(nearest), info = info)
+      }
     }
   }
   # -0 in a start is 0.
@@ -64,4 +69,68 @@ test_that("every algorithm returns Lloyd's centres with labels that are their as
   lloyd <- qkmeans(z, z, algorithm = "lloyd")$centers
   for (alg in kmeans_algorithms())
     expect_identical(1 / qkmeans(z, z, algorithm = alg)$centers[1, 1], 1 / lloyd[1, 1], info = alg)
+})
+
+test_that("the nearest-centre test is exact where double arithmetic cannot tell", {
+  compare <- function(x, a, b) test_hook("quarvel_test_compare_squared", x, a, b)
+  cases <- list(
+    # (x, a, b, sign of |x - a|^2 - |x - b|^2)
+    list(0, 3, -3, 0L),
+    list(0, 1, -1 - 2^-52, -1L),                      # the squares differ by 2^-51 + 2^-104
+    list(c(1e308, 1e308), c(-1e308, 1e308), c(1e308, -1e308), 0L),  # squares overflow
+    list(c(1e308, 1e308), c(-1e308, 1e308), c(1e308, -1e308 + 2^971), 1L),
+    list(c(2^-1074, 0), c(0, 2^-1074), c(2^-1073, 0), 1L),  # squares underflow: 2 vs 1
+    list(c(2^-1074, 0), c(0, 2^-1074), c(2^-1074, 2^-1074 * 2), -1L),  # 2 vs 4 (units 2^-2148)
+    list(c(0, 0), c(3, 4), c(5, 2^-30), -1L),         # 25 against 25 + 2^-60
+    list(0.1 * 1:4, 0.1 * 1:4 + 2^-40, 0.1 * 1:4 - 2^-40, 0L)
+  )
+  for (cs in cases) {
+    info <- paste(format(unlist(cs[1:3]), digits = 17), collapse = " ")
+    got <- compare(cs[[1]], cs[[2]], cs[[3]])
+    expect_identical(got, rep(cs[[4]], 2), info = info)
+  }
+})
+
+test_that("points within rounding of a bisector go where exact arithmetic puts them", {
+  # 0.5 -+ 1e-12 round to 0.5 in single precision, a tie there; exactly, each is on its side.
+  x <- matrix(c(0, 0.5 - 1e-12, 0.5 + 1e-12, 1, 0.25, 0.75))
+  start <- matrix(c(0, 1))
+  ref <- stats::kmeans(x, start, algorithm = "Lloyd")
+  for (alg in kmeans_algorithms()) for (t in c(1L, 2L)) {
+    fit <- qkmeans(x, start, algorithm = alg, threads = t)
+    info <- paste(alg, t)
+    expect_identical(unname(fit$cluster), c(1L, 1L, 2L, 2L, 1L, 2L), info = info)
+    expect_identical(c(fit$iter, unname(fit$cluster)), c(ref$iter, ref$cluster), info = info)
+    expect_gt(fit$refined, 0)
+  }
+  # The same by 1 in the last place of doubles, with an exact tie (to the lower number).
+  y <- matrix(c(0, 0.25, 0.5 - 2^-53, 0.5, 0.5 + 2^-53, 0.75, 1))
+  ref <- stats::kmeans(y, start, algorithm = "Lloyd")
+  for (alg in kmeans_algorithms()) {
+    fit <- qkmeans(y, start, algorithm = alg)
+    expect_identical(c(fit$iter, unname(fit$cluster)), c(ref$iter, ref$cluster), info = alg)
+  }
+})
+
+test_that("stats' pass count, the means of huge and offset data, and the limit", {
+  # stats' first pass always counts as a change.
+  four <- qkmeans(matrix(c(0, 1, 5, 6)), matrix(c(0.5, 5.5)), algorithm = "Lloyd")
+  expect_identical(four$iter, 2L)
+  # Multiples of 1/8 offset by 1e15: the exact means, rounded once (to an eighth).
+  set.seed(1)
+  x <- matrix(round(rnorm(600) * 8) / 8, 200) + 1e15
+  start <- x[c(1, 2, 3), ]
+  for (alg in kmeans_algorithms()) {
+    fit <- qkmeans(x, start, algorithm = alg)
+    exact <- 1e15 + rowsum(x - 1e15, fit$cluster) / fit$size
+    expect_lte(max(abs(fit$centers - exact)), 0.125)
+    expect_identical(fit$centers, round(fit$centers * 8) / 8, info = alg)
+  }
+  # Finite data near the largest double: finite centres, the exact means.
+  set.seed(2)
+  big <- matrix(runif(300, 0.5, 1) * 1e308, 100)
+  fit <- qkmeans(big, 3)
+  expect_true(all(is.finite(fit$centers)))
+  expect_equal(unname(fit$centers), unname(rowsum(big / 64, fit$cluster) / fit$size * 64),
+               tolerance = 1e-15)
 })

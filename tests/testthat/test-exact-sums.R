@@ -1,9 +1,9 @@
 # The door's member sums are exact: a mean is the float nearest to (exact sum) / count, the
 # same whatever the order of the points, the partial sums they were split into, and the
 # points that joined and left again.
-exact_means <- function(x, labels, k, drop = integer(0), parts = 1L) {
+exact_means <- function(x, labels, k, drop = integer(0), parts = 1L, doubles = FALSE) {
   test_hook("quarvel_test_exact_means", as.matrix(x), as.integer(labels), as.integer(k),
-            as.integer(drop), as.integer(parts))
+            as.integer(drop), as.integer(parts), doubles)
 }
 as_float <- f32
 
@@ -47,5 +47,41 @@ test_that("order, partial sums and points that join and leave change no bit", {
   extra <- x[sample(n, 500), ]
   both <- exact_means(rbind(x, extra), c(labels, sample(1:5, 500, TRUE)), 5,
                       drop = n + seq_len(500), parts = 3L)
+  expect_identical(both, ref)
+})
+
+test_that("double sums give the correctly rounded double mean at any magnitude", {
+  cases <- list(
+    cancellation = list(c(2^1000, 1, -2^1000), 1 / 3),
+    overflowing_sum = list(rep(1.7e308, 3), 1.7e308),
+    far_apart = list(c(2^1023, -2^1023, 2^-1074, 2^-1074, 2^-1074), 2^-1074 * 3 / 5),
+    half_subnormal = list(c(2^-1073, 0, 0, 2^-1074), 2^-1074),       # 3/4 of 2^-1074 rounds up
+    below_subnormal = list(c(2^-1074, -2^-1074, 2^-1074), 0),       # 2^-1074 / 3 rounds to 0
+    ties_to_even = list(c(1, 2^-53), 0.5),                          # halfway: even
+    above_tie = list(c(1, 2^-53 + 2^-100), 0.5 + 2^-53),            # a bit far below breaks it
+    offset = list(1e15 + c(0.125, 0.25, 0.5), 1e15 + 0.25)          # 0.875 / 3 -> nearest eighth
+  )
+  for (name in names(cases)) {
+    v <- cases[[name]][[1]]
+    got <- exact_means(matrix(v), rep(1L, length(v)), 1, doubles = TRUE)$means[1, 1]
+    expect_identical(got, cases[[name]][[2]], label = name)
+  }
+})
+
+test_that("double sums change no bit with the order, the parts and points that join and leave", {
+  set.seed(4)
+  n <- 2000
+  x <- matrix(runif(n * 2, -1, 1) * 2^sample(-1000:1000, n * 2, TRUE), n, 2)
+  x[1:100, 1] <- 1e300
+  x[101:200, 1] <- -1e300
+  labels <- sample(1:4, n, TRUE)
+  labels[101:200] <- labels[1:100]
+  ref <- exact_means(x, labels, 4, doubles = TRUE)
+  perm <- sample(n)
+  expect_identical(exact_means(x[perm, ], labels[perm], 4, doubles = TRUE), ref)
+  expect_identical(exact_means(x, labels, 4, parts = 5L, doubles = TRUE), ref)
+  extra <- x[sample(n, 300), ]
+  both <- exact_means(rbind(x, extra), c(labels, sample(1:4, 300, TRUE)), 4,
+                      drop = n + seq_len(300), parts = 3L, doubles = TRUE)
   expect_identical(both, ref)
 })

@@ -33,8 +33,9 @@ test_that("from a starting matrix every door form matches stats::kmeans' Lloyd r
     expect_identical(fit$iter, r$iter, info = info)
     expect_identical(fit$ifault, 0L, info = info)
     expect_identical(fit$size, r$size, info = info)
-    # The centres are the clusters' means summed as stats sums them: the same bits.
-    expect_identical(unname(fit$centers), unname(r$centers), info = info)
+    # The centres are the clusters' exact means, rounded once; stats' row-order sums are
+    # within a few units in the last place of them.
+    expect_equal(unname(fit$centers), unname(r$centers), tolerance = 1e-15, info = info)
     expect_equal(fit$withinss, r$withinss, tolerance = 1e-13, info = info)
     expect_equal(fit$totss, r$totss, tolerance = 1e-12, info = info)
     expect_identical(names(fit)[1:9], names(r)[1:9], info = info)
@@ -42,18 +43,16 @@ test_that("from a starting matrix every door form matches stats::kmeans' Lloyd r
   expect_identical(c(ref$iter, ref_1d$iter), c(9L, 11L))
 })
 
-test_that("stopped at max_iter, stats and quarvel count and assign differently", {
-  # stats reports iter.max + 1 and the clusters of its last assignment; quarvel reports
-  # max_iter and assigns the points once more, to the centroids it reached. Both return the
-  # means of the clusters they return.
+test_that("stopped at max_iter, quarvel counts and assigns as stats does", {
+  # Both report iter.max + 1, the clusters of the last assignment and their means.
   ref <- suppressWarnings(stats::kmeans(door_x, door_start, iter.max = 1, algorithm = "Lloyd"))
   expect_warning(fit <- qkmeans(door_x, door_start, algorithm = "lloyd", max_iter = 1),
                  "did not converge in 1 iteration")
-  expect_identical(c(fit$iter, fit$ifault), c(1L, 2L))
+  expect_identical(c(fit$iter, fit$ifault), c(2L, 2L))
   expect_identical(c(ref$iter, ref$ifault), c(2L, 2L))
-  expect_equal(unname(attr(fit, "float_centers")), unname(ref$centers), tolerance = 1e-6)
-  expect_false(identical(unname(fit$cluster), unname(ref$cluster)))
-  expect_identical(unname(fit$centers), unname(rowsum(door_x, fit$cluster) / fit$size))
+  expect_identical(unname(fit$cluster), unname(ref$cluster))
+  expect_equal(unname(fit$centers), unname(ref$centers), tolerance = 1e-15)
+  expect_equal(unname(fit$centers), unname(rowsum(door_x, fit$cluster) / fit$size), tolerance = 1e-15)
   ss <- function(m) sum(scale(m, scale = FALSE)^2)
   expect_equal(fit$betweenss, ss(fitted(fit)), tolerance = 1e-14)
   expect_equal(fit$tot.withinss, ss(door_x - fitted(fit)), tolerance = 1e-14)

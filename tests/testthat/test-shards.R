@@ -24,6 +24,7 @@ same_fit <- function(sharded, stacked) {
   expect_identical(sharded$centers, stacked$centers)
   expect_identical(sharded$iter, stacked$iter)
   expect_identical(sharded$distance_calculations, stacked$distance_calculations)
+  expect_identical(sharded$refined, stacked$refined)
   expect_identical(sharded$withinss, stacked$withinss)
   expect_identical(sharded$totss, stacked$totss)
   expect_identical(attr(sharded, "float_centers"), attr(stacked, "float_centers"))
@@ -121,7 +122,8 @@ test_that("compare_kmeans() on shards tabulates what it does on the stacked rows
   sharded <- compare_kmeans(shards, start, progress = FALSE)
   stacked <- compare_kmeans(x, start, algorithms = c("lloyd", "elkan", "hamerly", "annulus", "exponion"),
                             progress = FALSE)
-  columns <- c("algorithm", "iterations", "distance_calculations", "tot.withinss", "same_as_lloyd")
+  columns <- c("algorithm", "iterations", "distance_calculations", "tot.withinss", "refined",
+               "same_as_lloyd")
   expect_identical(sharded[columns], stacked[columns])
   expect_identical(attributes(sharded)[c("n", "d", "k", "centre_distances")],
                    attributes(stacked)[c("n", "d", "k", "centre_distances")])

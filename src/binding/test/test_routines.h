@@ -47,10 +47,16 @@ SEXP quarvel_test_crossed_kernels(SEXP points, SEXP limits, SEXP midpoints, SEXP
                                   SEXP centroids, SEXP reach, SEXP cut);
 }
 
-// data (n x d, rounded to float), labels (1..k), k, drop (1-based rows that join and then
-// leave their cluster again), threads: list(means = k x d, counts = k) from the exact sums
-// (core/exact_sums.h), every row added on the given number of partial sums, merged.
-extern "C" SEXP quarvel_test_exact_means(SEXP data, SEXP labels, SEXP k, SEXP drop, SEXP parts);
+// data (n x d, rounded to float unless doubles), labels (1..k), k, drop (1-based rows that
+// join and then leave their cluster again), parts, doubles: list(means = k x d, counts = k)
+// from the exact sums (core/exact_sums.h), every row added on the given number of partial
+// sums, merged; the means are floats, or doubles when doubles is TRUE.
+extern "C" SEXP quarvel_test_exact_means(SEXP data, SEXP labels, SEXP k, SEXP drop, SEXP parts,
+                                         SEXP doubles);
+
+// x, a, b (doubles of one length): c(the sign of |x - a|^2 - |x - b|^2, the same from the
+// integers alone) (core/exact_compare.h).
+extern "C" SEXP quarvel_test_compare_squared(SEXP x, SEXP a, SEXP b);
 
 // The thread owner (thread_entries.cpp): the team threads_for_work() gives for (requested,
 // work), an integer; the largest team handed out since the last reset (TRUE: reset it); the
@@ -85,7 +91,8 @@ extern "C" SEXP quarvel_work_thresholds(SEXP per_thread, SEXP cold);
   X(quarvel_test_gathered_squares, 5)       \
   X(quarvel_test_order_keys, 3)           \
   X(quarvel_test_crossed_kernels, 7)       \
-  X(quarvel_test_exact_means, 5)          \
+  X(quarvel_test_exact_means, 6)          \
+  X(quarvel_test_compare_squared, 3)       \
   X(quarvel_threads_for_work, 2)          \
   X(quarvel_work_thresholds, 2)           \
   X(quarvel_peak_team, 1)                 \

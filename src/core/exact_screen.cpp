@@ -1,0 +1,97 @@
+#include "core/exact_screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "core/distance.h"
+#include "core/exact_compare.h"
+#include "core/parallel.h"
+#include "kernels/gathered_squares.h"
+
+namespace quarvel {
+
+namespace {
+const std::size_t screen_chunk = 64;
+}  // namespace
+
+void screen_points(const float_rows& points, const float_rows& centroids, const float_slack& slack,
+                   int* labels, unsigned char* unsure, distance_counter& count, centroid_blocks& scratch,
+                   int threads) {
+  const std::size_t n = points.rows(), k = centroids.rows(), d = points.cols();
+  scratch.load(centroids);
+  const std::size_t width = square_row_width(k), nblocks = width / centroid_block_width;
+  const std::size_t chunks = (n + screen_chunk - 1) / screen_chunk;
+  const thread_team team = threads_for_work(threads, distance_work(static_cast<double>(n) * k, d));
+#pragma omp parallel num_threads(team_size(team))
+  {
+    std::vector<float> sq(screen_chunk * width);
+    std::uint32_t index[screen_chunk];
+#pragma omp for schedule(dynamic, 16)
+    for (std::size_t c = 0; c < chunks; ++c) {
+      const std::size_t start = c * screen_chunk, m = std::min(screen_chunk, n - start);
+      for (std::size_t p = 0; p < m; ++p) index[p] = static_cast<std::uint32_t>(start + p);
+      gathered_squares(points.data(), index, m, scratch, 0, nblocks, sq.data(), width);
+      for (std::size_t p = 0; p < m; ++p) {
+        const float* row = sq.data() + p * width;
+        float least = row[0], next = std::numeric_limits<float>::infinity();
+        int at = 0;
+        for (std::size_t j = 1; j < k; ++j) {
+          const float v = row[j];
+          if (v < least) {
+            next = least;
+            least = v;
+            at = static_cast<int>(j);
+          } else if (v < next) {
+            next = v;
+          }
+        }
+        if (labels != nullptr) labels[start + p] = at;
+        // NaN squares (never in a certified run's finite tables) are unsure too.
+        if (!(std::sqrt(next) >= slack.widen(std::sqrt(least)))) unsure[start + p] = 1;
+        if (k == 1) unsure[start + p] = 0;
+      }
+    }
+  }
+  count += static_cast<distance_counter>(n) * k;
+}
+
+long long decide_unsure(const float_rows& points, const float_rows& centroids, const float_slack& slack,
+                        const exact_points& exact, const std::vector<double>& centres, unsigned char* unsure,
+                        int* labels) {
+  const std::size_t n = points.rows(), k = centroids.rows(), d = points.cols();
+  long long decided = 0;
+  std::vector<float> dist(k);
+  std::vector<int> near;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!unsure[i]) continue;
+    unsure[i] = 0;
+    ++decided;
+    float least = std::numeric_limits<float>::infinity();
+    for (std::size_t j = 0; j < k; ++j) {
+      dist[j] = distance(points.row(i), centroids.row(j), d);
+      least = std::min(least, dist[j]);
+    }
+    // A centroid whose float distance clears widen(least) is farther, exactly, than the
+    // nearest one (core/float_slack.h).
+    const float reach = slack.widen(least);
+    near.clear();
+    for (std::size_t j = 0; j < k; ++j)
+      if (!(dist[j] >= reach)) near.push_back(static_cast<int>(j));
+    const double* x = exact.data.values + i;
+    int best = near.empty() ? labels[i] : near[0];
+    for (std::size_t q = 1; q < near.size(); ++q) {
+      const int j = near[q];
+      // j > best: j wins only when strictly nearer.
+      if (compare_squared_distances(x, exact.data.n, centres.data() + static_cast<std::size_t>(best) * d,
+                                    centres.data() + static_cast<std::size_t>(j) * d, d) > 0)
+        best = j;
+    }
+    labels[i] = best;
+  }
+  return decided;
+}
+
+}  // namespace quarvel

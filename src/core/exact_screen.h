@@ -1,0 +1,34 @@
+// The float filter and the exact decision of a run in exact arithmetic (core/exact_door.h).
+#ifndef QUARVEL_CORE_EXACT_SCREEN_H
+#define QUARVEL_CORE_EXACT_SCREEN_H
+
+#include <cstddef>
+#include <vector>
+
+#include "core/exact_door.h"
+#include "core/float_rows.h"
+#include "core/float_slack.h"
+#include "kernels/centroid_blocks.h"
+
+namespace quarvel {
+
+// Every point against every centroid in float, by Lloyd's blocked squares: its nearest (the
+// first at the smallest squared distance) into labels, when not null, and a mark in unsure
+// when its second-nearest distance does not clear slack.widen of the nearest. scratch is
+// reloaded from centroids. Points go to threads in fixed chunks, each result depending on
+// its point alone. Adds n k to count.
+void screen_points(const float_rows& points, const float_rows& centroids, const float_slack& slack,
+                   int* labels, unsigned char* unsure, distance_counter& count, centroid_blocks& scratch,
+                   int threads);
+
+// Every point marked in unsure decided again, its mark cleared: the centroids whose float
+// distance does not clear slack.widen of the nearest are compared on the caller's doubles
+// (exact_points::data) against the double centres (k x d, row-major), exactly, the lowest
+// index winning a tie. OUT labels[i] of those points. Returns how many were decided.
+long long decide_unsure(const float_rows& points, const float_rows& centroids, const float_slack& slack,
+                        const exact_points& exact, const std::vector<double>& centres, unsigned char* unsure,
+                        int* labels);
+
+}  // namespace quarvel
+
+#endif
