@@ -350,6 +350,17 @@ Rcpp::NumericMatrix centre_matrix(const std::vector<double>& rows, std::size_t k
   return out;
 }
 
+// What the shards assign against next, from either merge.
+template <class Merge>
+Rcpp::List step_list(const Merge& m, bool going, SEXP centres) {
+  return Rcpp::List::create(
+      Rcpp::Named("going") = going, Rcpp::Named("centres") = centres,
+      Rcpp::Named("centroids") = double_table(m.centroids()),
+      Rcpp::Named("shift") = Rcpp::wrap(std::vector<double>(m.shift().begin(), m.shift().end())),
+      Rcpp::Named("iteration") = m.iteration(), Rcpp::Named("rms") = static_cast<double>(m.rms()),
+      Rcpp::Named("distances") = static_cast<double>(m.distances()));
+}
+
 }  // namespace
 
 // The next update from the shards' last reports: list(going, centres, centroids, shift,
@@ -361,22 +372,10 @@ extern "C" SEXP quarvel_shard_update(SEXP merge, SEXP reports) {
   if (h->certified) {
     exact_shard_merge& m = *h->certified;
     const bool going = m.update(pointers(r));
-    return Rcpp::List::create(
-        Rcpp::Named("going") = going,
-        Rcpp::Named("centres") = centre_matrix(m.centres(), m.centroids().rows(), m.centroids().cols()),
-        Rcpp::Named("centroids") = double_table(m.centroids()),
-        Rcpp::Named("shift") = Rcpp::wrap(std::vector<double>(m.shift().begin(), m.shift().end())),
-        Rcpp::Named("iteration") = m.iteration(), Rcpp::Named("rms") = static_cast<double>(m.rms()),
-        Rcpp::Named("distances") = static_cast<double>(m.distances()));
+    return step_list(m, going, centre_matrix(m.centres(), m.centroids().rows(), m.centroids().cols()));
   }
-  shard_merge& m = *h->merge;
-  const bool going = m.update(pointers(r));
-  return Rcpp::List::create(
-      Rcpp::Named("going") = going, Rcpp::Named("centres") = R_NilValue,
-      Rcpp::Named("centroids") = double_table(m.centroids()),
-      Rcpp::Named("shift") = Rcpp::wrap(std::vector<double>(m.shift().begin(), m.shift().end())),
-      Rcpp::Named("iteration") = m.iteration(), Rcpp::Named("rms") = static_cast<double>(m.rms()),
-      Rcpp::Named("distances") = static_cast<double>(m.distances()));
+  const bool going = h->merge->update(pointers(r));
+  return step_list(*h->merge, going, R_NilValue);
   END_RCPP
 }
 

@@ -89,7 +89,7 @@ class shard_merge {
   std::unique_ptr<state> s_;
 };
 
-// The certified door's run (engine/exact_run.h) on a shard: the algorithm's float pass as the
+// A certified run (engine/exact_run.h) on a shard: the algorithm's float pass as the
 // filter, its unsure points decided again on the shard's doubles against the double centres,
 // and the exact sums of those doubles.
 class exact_shard_run {
