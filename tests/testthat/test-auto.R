@@ -40,8 +40,8 @@ test_that("auto picks only routines that run on several threads, whatever the th
   set.seed(3)
   x <- matrix(runif(2 * 3000), ncol = 2)
   start <- x[sample(nrow(x), 400), ]
-  one <- suppressWarnings(qkmeans(x, start, threads = 1, max_iter = 3))
-  two <- suppressWarnings(qkmeans(x, start, threads = 2, max_iter = 3))
+  one <- suppressWarnings(qkmeans(x, start, threads = 1, iter.max = 3))
+  two <- suppressWarnings(qkmeans(x, start, threads = 2, iter.max = 3))
   expect_identical(one, two)
 })
 
@@ -66,7 +66,7 @@ test_that("qkmeans() runs auto by default, says which routine ran, and matches t
   # the rule gives for it.
   big <- matrix(runif(2 * 3000), ncol = 2)
   set.seed(1)
-  fit <- suppressWarnings(qkmeans(big, 500, threads = 1, max_iter = 3))
+  fit <- suppressWarnings(qkmeans(big, 500, threads = 1, iter.max = 3))
   expect_identical(fit$algorithm, auto(3000, 2, 500))
   expect_identical(fit$algorithm, "exponion")
 })
