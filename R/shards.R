@@ -216,8 +216,20 @@ shard_round <- function(obj, op, args = list(), shards = seq_len(obj$count), per
          per = if (is.null(names(per))) per[mine] else per[as.character(mine)],
          threads = threads)
   })
-  answers <- tryCatch(suspendInterrupts(parallel::clusterApply(obj$cl[nodes], tasks, shard_call)),
+  # An interrupt while the answers come in is held (the socket's wait would give up a
+  # message half read) and raised once every answer is in.
+  interrupted <- FALSE
+  answers <- tryCatch(withCallingHandlers(parallel::clusterApply(obj$cl[nodes], tasks, shard_call),
+                                          interrupt = function(c) {
+                                            interrupted <<- TRUE
+                                            invokeRestart("resume")
+                                          }),
                       error = function(e) e)
+  if (interrupted) {
+    signalCondition(structure(list(message = "interrupted", call = NULL),
+                              class = c("interrupt", "condition")))
+    invokeRestart("abort")
+  }
   if (inherits(answers, "error")) shard_lost(obj, nodes, answers)
   out <- vector("list", obj$count)
   for (i in seq_along(nodes)) {
