@@ -25,9 +25,11 @@
 #' starts. The fit's double-precision centres and sums of squares are
 #' continued from shard to shard in row order, as on the stacked table.
 #'
-#' Lloyd, Hamerly, Elkan, Annulus and Exponion run on shards (and
-#' \code{"auto"}, which picks among them); tolva and Ball read the radii of
-#' whole clusters in every pass and are refused.
+#' Lloyd, Hamerly, Elkan, Annulus and Exponion run on shards; tolva and Ball
+#' read the radii of whole clusters in every pass and are refused.
+#' \code{"auto"} keeps the routine its rules pick for the whole run (in one
+#' process a certified run may change routine between passes): the same
+#' result, with that routine's distance count.
 #'
 #' @section Workers and faults:
 #' Any object inheriting from \code{"cluster"} will do:
@@ -481,6 +483,9 @@ shards_seed_plan <- function(obj, k, init, arg = "init", k_arg = "k") {
 # (cluster NULL). `threads` applies on every worker (NULL: the shards' own setting).
 shards_run <- function(obj, algorithm, seeds, tol, max_iter, threads = NULL, certified = TRUE,
                        observer = NULL) {
+  # A certified "auto" run may change algorithm between passes by what the whole table
+  # measures; on shards it keeps the routine the rules pick (the same result, its own count).
+  algorithm <- sub("^auto:", "", algorithm)
   if (algorithm %in% c("tolva", "ball")) stop_unsharded(algorithm)
   started <- Sys.time()
   if (!is.double(seeds)) storage.mode(seeds) <- "double"
@@ -510,6 +515,7 @@ shards_run <- function(obj, algorithm, seeds, tol, max_iter, threads = NULL, cer
   }
   run <- .Call(quarvel_shard_result, merge)
   run$stopped <- stopped
+  run$algorithm <- algorithm
   run$elapsed <- as.double(Sys.time()) - as.double(started)
   run
 }

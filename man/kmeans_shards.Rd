@@ -57,9 +57,11 @@ exactly as on the stacked table, so \code{set.seed()} gives the same
 starts. The fit's double-precision centres and sums of squares are
 continued from shard to shard in row order, as on the stacked table.
 
-Lloyd, Hamerly, Elkan, Annulus and Exponion run on shards (and
-\code{"auto"}, which picks among them); tolva and Ball read the radii of
-whole clusters in every pass and are refused.
+Lloyd, Hamerly, Elkan, Annulus and Exponion run on shards; tolva and Ball
+read the radii of whole clusters in every pass and are refused.
+\code{"auto"} keeps the routine its rules pick for the whole run (in one
+process a certified run may change routine between passes): the same
+result, with that routine's distance count.
 }
 
 \section{Workers and faults}{

@@ -12,6 +12,7 @@
 #define QUARVEL_CORE_ITERATION_STEP_H
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "core/float_rows.h"
@@ -95,6 +96,9 @@ class assignment_step {
   // Whether its passes mark their unsure points in s.unsure (else the exact loop screens
   // every point itself).
   virtual bool marks_unsure() const { return false; }
+  // What ran, for a step that changes algorithm between passes (engine/auto_step.h):
+  // "auto: lloyd 3, hamerly 45"; empty for one algorithm's step.
+  virtual std::string ran() const { return std::string(); }
 };
 
 }  // namespace quarvel
