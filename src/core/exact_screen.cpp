@@ -9,6 +9,7 @@
 #include "core/distance.h"
 #include "core/exact_compare.h"
 #include "core/parallel.h"
+#include "core/steps.h"
 #include "kernels/gathered_squares.h"
 
 namespace quarvel {
@@ -56,6 +57,60 @@ void screen_points(const float_rows& points, const float_rows& centroids, const 
     }
   }
   count += static_cast<distance_counter>(n) * k;
+}
+
+void unsure_guard::pass(const float_rows& points, const float_rows& centroids, const labels_t& labels,
+                        const std::vector<float>& shift, const float_slack& slack, bool first,
+                        unsigned char* unsure, distance_counter& count, int threads) {
+  const std::size_t n = points.rows(), k = centroids.rows(), d = points.cols();
+  if (first) {
+    upper_.assign(n, float_max);
+    lower_.assign(n, 0.0f);
+    seen_.assign(n, -1);
+  }
+  std::vector<float> moves(shift);
+  for (float& m : moves) m = slack.movement(m);
+  const largest_movements big = find_largest_movements(moves);
+  blocks_.load(centroids);
+  const std::size_t width = square_row_width(k), nblocks = width / centroid_block_width;
+  const std::size_t chunks = (n + screen_chunk - 1) / screen_chunk;
+  distance_counter measured = 0;
+  const thread_team team = threads_for_work(threads, static_cast<double>(n) * 2.0);
+#pragma omp parallel num_threads(team_size(team)) reduction(+ : measured)
+  {
+    std::vector<float> sq(screen_chunk * width);
+    std::uint32_t index[screen_chunk];
+#pragma omp for schedule(dynamic, 16)
+    for (std::size_t c = 0; c < chunks; ++c) {
+      const std::size_t start = c * screen_chunk, m = std::min(screen_chunk, n - start);
+      std::size_t open = 0;
+      for (std::size_t i = start; i < start + m; ++i) {
+        const int a = labels[i];
+        if (!first && a == seen_[i]) {
+          upper_[i] = slack.carry_up(upper_[i] + moves[static_cast<std::size_t>(a)]);
+          lower_[i] = slack.carry_down(lower_[i] - (a == big.r ? big.max2 : big.max1));
+          if (lower_[i] >= slack.widen(upper_[i])) continue;
+        }
+        index[open++] = static_cast<std::uint32_t>(i);
+      }
+      if (open == 0) continue;
+      gathered_squares(points.data(), index, open, blocks_, 0, nblocks, sq.data(), width);
+      measured += static_cast<distance_counter>(open) * k;
+      for (std::size_t p = 0; p < open; ++p) {
+        const std::size_t i = index[p];
+        const std::size_t a = static_cast<std::size_t>(labels[i]);
+        const float* row = sq.data() + p * width;
+        float other = std::numeric_limits<float>::infinity();
+        for (std::size_t j = 0; j < k; ++j)
+          if (j != a && row[j] < other) other = row[j];
+        seen_[i] = labels[i];
+        upper_[i] = std::sqrt(row[a]);
+        lower_[i] = std::sqrt(other);
+        if (!(lower_[i] >= slack.widen(upper_[i]))) unsure[i] = 1;
+      }
+    }
+  }
+  count += measured;
 }
 
 long long decide_unsure(const float_rows& points, const float_rows& centroids, const float_slack& slack,

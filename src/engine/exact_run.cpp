@@ -52,10 +52,11 @@ run_result run_exact(algorithm_id id, const float_rows& points, const exact_poin
   std::vector<unsigned char> unsure(s.n, 0);
   s.unsure = unsure.data();
   labels_t labels;
-  centroid_blocks screen_blocks;
+  unsure_guard guard;
   const auto decide = [&]() {
     if (!step.marks_unsure())
-      screen_points(points, s.centroids, s.slack, nullptr, s.unsure, s.distance_count, screen_blocks, s.threads);
+      guard.pass(points, s.centroids, s.labels, s.shift, s.slack, s.iteration == 0, s.unsure, s.distance_count,
+                 s.threads);
     labels = s.labels;
     out.refined += decide_unsure(points, s.centroids, s.slack, exact, centres, s.unsure, labels.data());
   };
