@@ -8,12 +8,8 @@
 #' \code{\link{cpp_lloyd_kmeans}()} with far fewer distance evaluations.
 #'
 #' @inheritParams cpp_lloyd_kmeans
-#' @section Large data:
-#' The centroid sums of these routines are single-precision sums of the
-#' members in a fixed order (member lists for Ball), so past about a million
-#' rows, or on data far from the origin, they lose digits and the centres
-#' drift from the means. \code{\link{qkmeans}()} centres and scales the data
-#' before rounding it and forms every sum exactly, so it does not.
+#' @inheritSection cpp_lloyd_kmeans Large data
+#' @inheritSection cpp_lloyd_kmeans Long runs
 #' @param k Number of clusters, from 1 to 65,536 (cluster indices are held in
 #'   16 bits). With \code{init = "random"} it may not exceed the number of
 #'   points (or 10,000 with a million points or more); with

@@ -73,5 +73,8 @@ autoplot.kmeans_comparison <- function(object, log = FALSE, main = comparison_ti
     ggplot2::labs(title = main, x = if (log) "log scale" else NULL, y = NULL, fill = NULL,
                   caption = if (any(!x$converged)) "*: not converged within iter.max") +
     ggplot2::theme_minimal() +
-    ggplot2::theme(legend.position = "bottom", panel.grid.major.y = ggplot2::element_blank())
+    # Room between the panels, so that the last tick label of the one and the first of the
+    # other (which sits on its panel's edge) stay apart.
+    ggplot2::theme(legend.position = "bottom", panel.grid.major.y = ggplot2::element_blank(),
+                   panel.spacing.x = ggplot2::unit(2.5, "lines"))
 }

@@ -14,12 +14,8 @@
 #' the other routines, Ball k-means prints no convergence message.
 #'
 #' @inheritParams cpp_lloyd_kmeans
-#' @section Large data:
-#' The centroid sums of these routines are single-precision sums of the
-#' members in a fixed order (member lists for Ball), so past about a million
-#' rows, or on data far from the origin, they lose digits and the centres
-#' drift from the means. \code{\link{qkmeans}()} centres and scales the data
-#' before rounding it and forms every sum exactly, so it does not.
+#' @inheritSection cpp_lloyd_kmeans Large data
+#' @inheritSection cpp_lloyd_kmeans Long runs
 #' @param k Number of clusters, between 1 and the number of points whatever
 #'   the seeding (\code{"random"} picks among all points, however many).
 #' @param max_iter Maximum number of iterations; 0 or less runs none, and the

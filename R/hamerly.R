@@ -9,12 +9,8 @@
 #' other centroid. The result is the same exact k-means as
 #' \code{\link{cpp_lloyd_kmeans}()} with far fewer distance evaluations.
 #'
-#' @section Large data:
-#' The centroid sums of these routines are single-precision sums of the
-#' members in a fixed order (member lists for Ball), so past about a million
-#' rows, or on data far from the origin, they lose digits and the centres
-#' drift from the means. \code{\link{qkmeans}()} centres and scales the data
-#' before rounding it and forms every sum exactly, so it does not.
+#' @inheritSection cpp_lloyd_kmeans Large data
+#' @inheritSection cpp_lloyd_kmeans Long runs
 #' @inheritParams cpp_lloyd_kmeans
 #' @inherit cpp_lloyd_kmeans return
 #'

@@ -13,6 +13,8 @@ row_list <- function(rows) {
 
 # x as a double matrix, one point per row, keeping column names.
 as_point_matrix <- function(x, arg = "x") {
+  if (is.null(x))
+    stop_arg("`%s` is NULL; give a numeric matrix or a data frame of numeric columns, one point per row.", arg)
   if (is.data.frame(x)) {
     bad <- names(x)[!vapply(x, function(v) is.numeric(v) || is.logical(v), logical(1))]
     if (length(bad))

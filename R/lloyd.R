@@ -19,6 +19,11 @@
 #' rows, or on data far from the origin, they lose digits and the centres
 #' drift from the means. \code{\link{qkmeans}()} centres and scales the data
 #' before rounding it and forms every sum exactly, so it does not.
+#' @section Long runs:
+#' A run can be interrupted (Ctrl-C, or Esc in RStudio) at any time: the
+#' routine checks between iterations, stops, releases its memory and then
+#' lets the interrupt through to R, so nothing is returned and the session
+#' carries on. A run that is not interrupted is not changed by the check.
 #' @param data A numeric matrix, one point per row. Integer, logical, complex
 #'   and raw matrices are coerced to double.
 #' @param k Number of clusters, at least 1. With \code{init = "random"} it may

@@ -100,6 +100,8 @@ comparison_bars <- function(values, names, fill, log, title, xlab, labels, ...) 
   at <- if (log) graphics::axTicks(1) else pretty(c(0, max(v)))
   at <- at[at >= lim[1L] & at <= lim[2L]]
   graphics::axis(1, at = at, labels = axis_labels(at))
+  # The axis line reaches past the longest bar even where no tick falls beyond it.
+  graphics::axis(1, at = c(min(at, lim[1L]), max(at, v)), labels = FALSE, lwd.ticks = 0)
   graphics::text(v, mid, labels, pos = 4, offset = 0.3, cex = 0.8, xpd = TRUE)
 }
 

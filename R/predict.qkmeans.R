@@ -17,7 +17,10 @@
 #' @param newdata A numeric matrix or data frame with the columns of the
 #'   training data (matched by name when both have column names), or one
 #'   point as a numeric vector. Left out, the clusters of the training data
-#'   are returned.
+#'   are returned. A name that the training data or \code{newdata} repeats
+#'   or leaves blank cannot say which column is which: that is an error,
+#'   unless \code{newdata} has exactly the training data's names in the
+#'   training order, and then its columns are taken as they stand.
 #' @param ... Not used.
 #' @return An integer vector with the cluster of every row of
 #'   \code{newdata} (named by its row names, if any); \code{NA} for a row
@@ -31,6 +34,8 @@
 #' @export
 predict.qkmeans <- function(object, newdata, ...) {
   if (missing(newdata)) return(object$cluster)
+  if (is.null(newdata))
+    stop_arg("`newdata` is NULL; give a numeric matrix or data frame with the columns the clustering was fitted to, or leave it out for the clusters of the training data.")
   centers <- object$centers
   d <- ncol(centers)
   if (is.null(dim(newdata)) && is.atomic(newdata) && d > 1L)
@@ -56,17 +61,7 @@ predict.qkmeans <- function(object, newdata, ...) {
     col_names <- colnames(newdata)
     points <- newdata
   }
-  wanted <- colnames(centers)
-  which <- seq_along(col_names)
-  if (is.null(col_names)) which <- seq_len(ncol(points))
-  if (!is.null(wanted) && !is.null(col_names)) {
-    missing_cols <- setdiff(wanted, col_names)
-    if (length(missing_cols))
-      stop_arg("`newdata` lacks the column%s %s of the data the clustering was fitted to.",
-               if (length(missing_cols) > 1L) "s" else "",
-               paste0("'", missing_cols, "'", collapse = ", "))
-    which <- match(wanted, col_names)
-  }
+  which <- column_match(colnames(centers), col_names, if (is.list(points)) length(points) else ncol(points))
   if (length(which) != d)
     stop_arg("`newdata` has %d column%s but the clustering was fitted to %d.", length(which),
              if (length(which) == 1L) "" else "s", d)
@@ -81,4 +76,24 @@ predict.qkmeans <- function(object, newdata, ...) {
   cluster <- .Call(quarvel_predict, points, as.integer(which), centers, resolve_threads(NULL))
   names(cluster) <- row_names
   cluster
+}
+
+# The columns of newdata, in the order of the fit's: by name when both have names, else by
+# position. Names that the fit or newdata repeats (or leaves blank) cannot say which column
+# is which, so they are refused, unless newdata has exactly the fit's names in the fit's
+# order, which leaves no doubt.
+column_match <- function(wanted, col_names, p) {
+  if (is.null(wanted) || is.null(col_names) || identical(col_names, wanted)) return(seq_len(p))
+  unusable <- function(n) is.na(n) | n == "" | duplicated(n) | duplicated(n, fromLast = TRUE)
+  ambiguous <- unique(c(wanted[unusable(wanted)], col_names[unusable(col_names) & col_names %in% wanted]))
+  if (length(ambiguous))
+    stop_arg("`newdata`'s columns cannot be matched to the fit's by name: %s %s repeated or blank among the column names of %s; give every column a distinct name, or give newdata the fit's columns with the fit's names in the fit's order (colnames(fit$centers)).",
+             paste0("'", ambiguous, "'", collapse = ", "), if (length(ambiguous) > 1L) "are" else "is",
+             if (any(unusable(wanted))) "the data the clustering was fitted to" else "`newdata`")
+  missing_cols <- setdiff(wanted, col_names)
+  if (length(missing_cols))
+    stop_arg("`newdata` lacks the column%s %s of the data the clustering was fitted to.",
+             if (length(missing_cols) > 1L) "s" else "",
+             paste0("'", missing_cols, "'", collapse = ", "))
+  match(wanted, col_names)
 }

@@ -34,7 +34,10 @@ with_progress <- function(show, label, total, run, unit = "iteration", trace = F
     }
     TRUE
   }
-  result <- run(observer)
+  # An interrupt clears the bar while it is being signalled: R then writes a new line before
+  # it unwinds this frame, which would leave the bar on the screen above the prompt.
+  result <- withCallingHandlers(run(observer), interrupt = function(e)
+    if (show) cli::cli_progress_done(id = bar, .envir = frame, result = "failed"))
   if (show) cli::cli_progress_done(id = bar, .envir = frame)
   result
 }

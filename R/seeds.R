@@ -92,27 +92,43 @@ stop_init <- function()
 
 # The first k lines of a centroid file as a k x d matrix. Lines hold comma-separated numbers;
 # double quotes are dropped and a comma ending a line adds no value, as the native reader has
-# it, but every value must be a finite number and every line must hold exactly d.
+# it, but every value must be a finite number and every line must hold exactly d. Only a
+# regular file is read (a pipe would block, a device never end), and only as text.
 read_seed_file <- function(path, k, d) {
   if (!file.exists(path) || dir.exists(path))
     stop_arg("`init` = \"%s\" is not \"kmeans++\", \"random\" or \"sequential\" and names no existing centroid file; give one of those, a path to a file, or a k x d matrix.",
              path)
-  lines <- readLines(path, warn = FALSE)
+  if (!.Call(quarvel_regular_file, path))
+    stop_arg("`init` = \"%s\" is not a regular file (a pipe, a device or a socket); give the path of a text file of starting centroids.",
+             path)
+  lines <- readLines(path, n = k, warn = FALSE, skipNul = TRUE)
   if (length(lines) < k)
     stop_arg("centroid file `init` = \"%s\" has %d line%s but k = %d starting centroids are needed, one per line.",
              path, length(lines), if (length(lines) == 1L) "" else "s", k)
-  fields <- strsplit(gsub("\"", "", lines[seq_len(k)], fixed = TRUE), ",", fixed = TRUE)
+  binary <- which(!validUTF8(lines) | grepl("[\x01-\x08\x0e-\x1f\x7f]", lines, useBytes = TRUE))
+  if (length(binary))
+    stop_arg("centroid file `init` = \"%s\" is not a text file: line %d holds bytes that are not text; give a text file of comma-separated numbers.",
+             path, binary[1L])
+  fields <- strsplit(gsub("\"", "", lines, fixed = TRUE), ",", fixed = TRUE)
   seeds <- matrix(0, k, d)
   for (i in seq_len(k)) {
     f <- trimws(fields[[i]])
     if (length(f) != d)
       stop_arg("centroid file `init` = \"%s\": line %d holds %d value%s but `x` has %d column%s; every line must hold %d comma-separated numbers.",
                path, i, length(f), if (length(f) == 1L) "" else "s", d, if (d == 1L) "" else "s", d)
-    v <- suppressWarnings(as.numeric(f))
+    # A double needs at most a few hundred characters; R's parser would exhaust the stack on
+    # millions of digits.
+    long <- nchar(f, type = "bytes") > 1000L
+    v <- rep(NA_real_, d)
+    v[!long] <- suppressWarnings(as.numeric(f[!long]))
     bad <- which(!is.finite(v))
-    if (length(bad))
+    if (length(bad)) {
+      shown <- f[bad[1L]]
+      if (nchar(shown) > 40L) shown <- sprintf("%s... (%s characters)", substr(shown, 1L, 20L),
+                                               format(nchar(shown), big.mark = ","))
       stop_arg("centroid file `init` = \"%s\": line %d, value %d (\"%s\") is not a finite number.",
-               path, i, bad[1L], f[bad[1L]])
+               path, i, bad[1L], shown)
+    }
     seeds[i, ] <- v
   }
   seeds

@@ -81,8 +81,11 @@ augment.qkmeans <- function(x, data, ...) {
     row.names(data) <- NULL
     data <- cbind(data.frame(.rownames = kept, stringsAsFactors = FALSE), data)
   }
-  data$.cluster <- factor(unname(x$cluster), levels = seq_along(x$size))
-  as_tidy_table(data)
+  # The names of the clusters (the row names of the fitted data) stay, as broom keeps them; a
+  # tibble keeps a column's names where a data frame's `$<-` drops them.
+  data <- as_tidy_table(data)
+  data$.cluster <- factor(x$cluster, levels = seq_along(x$size))
+  data
 }
 
 # A tibble where tibble is installed (as broom returns), else the data frame as it is.

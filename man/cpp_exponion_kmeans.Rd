@@ -80,6 +80,14 @@ drift from the means. \code{\link{qkmeans}()} centres and scales the data
 before rounding it and forms every sum exactly, so it does not.
 }
 
+\section{Long runs}{
+
+A run can be interrupted (Ctrl-C, or Esc in RStudio) at any time: the
+routine checks between iterations, stops, releases its memory and then
+lets the interrupt through to R, so nothing is returned and the session
+carries on. A run that is not interrupted is not changed by the check.
+}
+
 \examples{
 x <- as.matrix(iris[, 1:4])
 fit <- cpp_exponion_kmeans(x, 3L, 0, 100L, "sequential", 0L, TRUE)

@@ -65,15 +65,6 @@ centroid-to-centroid distances, \eqn{n} own-centroid distances and one per
 neighbour centroid a point was compared with. The converging iteration
 counts nothing. With \code{k = 1} every iteration counts exactly \eqn{n}.
 }
-\section{Large data}{
-
-The centroid sums of these routines are single-precision sums of the
-members in a fixed order (member lists for Ball), so past about a million
-rows, or on data far from the origin, they lose digits and the centres
-drift from the means. \code{\link{qkmeans}()} centres and scales the data
-before rounding it and forms every sum exactly, so it does not.
-}
-
 \section{Memory}{
 
 For the bisector tests the routine keeps the midpoint and the direction
@@ -88,6 +79,23 @@ larger than the machine's memory (or the memory limit of its container)
 is refused with an error naming \code{k}, \code{d} and the bytes needed,
 before anything is allocated; an allocation that fails anyway is an R
 error too.
+}
+
+\section{Large data}{
+
+The centroid sums of these routines are single-precision sums of the
+members in a fixed order (member lists for Ball), so past about a million
+rows, or on data far from the origin, they lose digits and the centres
+drift from the means. \code{\link{qkmeans}()} centres and scales the data
+before rounding it and forms every sum exactly, so it does not.
+}
+
+\section{Long runs}{
+
+A run can be interrupted (Ctrl-C, or Esc in RStudio) at any time: the
+routine checks between iterations, stops, releases its memory and then
+lets the interrupt through to R, so nothing is returned and the session
+carries on. A run that is not interrupted is not changed by the check.
 }
 
 \examples{

@@ -12,7 +12,10 @@
 \item{newdata}{A numeric matrix or data frame with the columns of the
 training data (matched by name when both have column names), or one
 point as a numeric vector. Left out, the clusters of the training data
-are returned.}
+are returned. A name that the training data or \code{newdata} repeats
+or leaves blank cannot say which column is which: that is an error,
+unless \code{newdata} has exactly the training data's names in the
+training order, and then its columns are taken as they stand.}
 
 \item{...}{Not used.}
 }

@@ -9,7 +9,7 @@ algorithms <- c("lloyd", "elkan", "hamerly", "annulus", "exponion", "tolva", "ba
 allowed <- c(sprintf("_quarvel_cpp_%s_kmeans", algorithms),
              "quarvel_run", "quarvel_prepare", "quarvel_run_floats", "quarvel_choose_threads",
              "quarvel_algorithms", "quarvel_kmeans_pp", "quarvel_predict", "quarvel_fit_sums",
-             "quarvel_cluster_means", "quarvel_scan_values")
+             "quarvel_cluster_means", "quarvel_scan_values", "quarvel_regular_file")
 extra <- setdiff(routines, allowed)
 if (length(extra))
   stop("the installed quarvel registers routines that are not the product's: ", toString(extra),

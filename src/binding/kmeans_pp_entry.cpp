@@ -1,13 +1,16 @@
-// .Call entry of k-means++ seeding for qkmeans(): the rows picked with R's generator, so
-// set.seed() makes them reproducible. The R side has already checked and coerced `points` to
-// a finite double matrix and `k` to an integer in 1..nrow(points).
+// .Call entries of the door's starts: k-means++ seeding, the rows picked with R's generator
+// so that set.seed() makes them reproducible, and the check that a centroid file is a
+// regular file. The R side has already checked and coerced `points` to a finite double
+// matrix and `k` to an integer in 1..nrow(points).
 #include <Rcpp.h>
 
 #include <stdexcept>
 
+#include "binding/memory_sizes.h"
 #include "binding/r_observer.h"
 #include "binding/routines.h"
 #include "door/conditioned_points.h"
+#include "io/input_file.h"
 #include "core/float_rows.h"
 #include "seeding/kmeans_pp.h"
 
@@ -53,12 +56,22 @@ extern "C" SEXP quarvel_kmeans_pp(SEXP points_sexp, SEXP k_sexp, SEXP threads_se
   std::vector<std::size_t> rows;
   {
     Rcpp::RNGScope rng;  // GetRNGstate() now, PutRNGstate() on the way out
-    rows = quarvel::kmeans_pp_rows(points, static_cast<std::size_t>(k), r_uniform, nullptr,
-                                   threads, &observer);
+    rows = quarvel::with_sizes("k-means++ seeding", points.rows(), k, points.cols(), [&] {
+      return quarvel::kmeans_pp_rows(points, static_cast<std::size_t>(k), r_uniform, nullptr,
+                                     threads, &observer);
+    });
   }
   observer.raise_if_interrupted();
   Rcpp::IntegerVector out(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) out[i] = static_cast<int>(rows[i]) + 1;
   return out;
+  END_RCPP
+}
+
+// Whether `path` (one string, checked by the R side) names a regular file: the door reads a
+// centroid file only then, so that a pipe or a device is an error, not a hang.
+extern "C" SEXP quarvel_regular_file(SEXP path_sexp) {
+  BEGIN_RCPP
+  return Rcpp::wrap(quarvel::is_regular_file(Rcpp::as<std::string>(path_sexp)));
   END_RCPP
 }

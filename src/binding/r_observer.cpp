@@ -5,12 +5,27 @@
 namespace quarvel {
 
 namespace {
-void check_interrupt_here(void*) { R_CheckUserInterrupt(); }
+SEXP check_interrupt_here(void*) {
+  R_CheckUserInterrupt();
+  return R_NilValue;
+}
+SEXP note_interrupt(SEXP condition, void* flag) {
+  if (Rf_inherits(condition, "interrupt")) *static_cast<bool*>(flag) = true;
+  return R_NilValue;
+}
 }  // namespace
 
 bool r_observer::interrupt_pending() {
-  // R_CheckUserInterrupt() would jump; at top level its jump is caught and reported.
-  if (!interrupted_ && R_ToplevelExec(check_interrupt_here, nullptr) == FALSE) interrupted_ = true;
+  // R_CheckUserInterrupt() would jump over the native frames: its interrupt (or an error from
+  // an event handler it runs) is caught right here instead. Not at top level, as
+  // R_ToplevelExec() would catch it: R then reports the interrupt with a new line, which
+  // leaves a progress bar on the screen above the prompt.
+  if (interrupted_) return true;
+  SEXP classes = PROTECT(Rf_allocVector(STRSXP, 2));
+  SET_STRING_ELT(classes, 0, Rf_mkChar("interrupt"));
+  SET_STRING_ELT(classes, 1, Rf_mkChar("error"));
+  R_tryCatch(check_interrupt_here, nullptr, classes, note_interrupt, &interrupted_, nullptr, nullptr);
+  UNPROTECT(1);
   return interrupted_;
 }
 

@@ -3,8 +3,10 @@
 #include <R_ext/Print.h>
 
 #include <sstream>
+#include <string>
 #include <stdexcept>
 
+#include "binding/memory_sizes.h"
 #include "binding/r_observer.h"
 #include "binding/r_tables.h"
 #include "binding/result_list.h"
@@ -53,7 +55,9 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
   options.tol = tol;
   options.max_iter = max_iter;
   options.observer = &observer;
-  run_result run = run_defined(id, points, seeds, options);
+  const std::string routine = std::string("cpp_") + algorithm_name(id) + "_kmeans()";
+  run_result run = with_sizes(routine.c_str(), points.n, k, points.d,
+                              [&] { return run_defined(id, points, seeds, options); });
   if (observer.interrupted()) {
     run = run_result();
     observer.raise_if_interrupted();

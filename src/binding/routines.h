@@ -34,7 +34,8 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
   X(quarvel_predict, 4)              \
   X(quarvel_fit_sums, 5)             \
   X(quarvel_cluster_means, 4)        \
-  X(quarvel_scan_values, 2)
+  X(quarvel_scan_values, 2)          \
+  X(quarvel_regular_file, 1)
 
 extern "C" SEXP quarvel_run(SEXP data, SEXP centroids, SEXP algorithm, SEXP tol, SEXP max_iter,
                             SEXP options);
@@ -59,5 +60,8 @@ extern "C" SEXP quarvel_fit_sums(SEXP x, SEXP centres, SEXP cluster, SEXP wide,
                                  SEXP threads);
 extern "C" SEXP quarvel_cluster_means(SEXP x, SEXP centres, SEXP cluster, SEXP threads);
 extern "C" SEXP quarvel_scan_values(SEXP x, SEXP threads);
+
+// Whether a path names a regular file (io/input_file.h), for the door's centroid files.
+extern "C" SEXP quarvel_regular_file(SEXP path);
 
 #endif

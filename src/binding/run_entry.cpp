@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/memory_sizes.h"
 #include "binding/r_observer.h"
 #include "binding/r_tables.h"
 #include "binding/result_list.h"
@@ -84,8 +85,10 @@ extern "C" SEXP quarvel_prepare(SEXP dataSEXP, SEXP conditionSEXP, SEXP threadsS
   const bool condition = Rcpp::as<bool>(conditionSEXP);
   // Every region asks the thread owner, which keeps a forked child on one thread.
   const int threads = Rcpp::as<int>(threadsSEXP);
-  std::unique_ptr<conditioned_points> points(
-      new conditioned_points(condition_points(view_of(data), threads, condition)));
+  std::unique_ptr<conditioned_points> points(with_sizes(
+      "the data", static_cast<std::size_t>(data.nrow()), -1,
+      static_cast<std::size_t>(data.ncol()),
+      [&] { return new conditioned_points(condition_points(view_of(data), threads, condition)); }));
   SEXP handle = PROTECT(R_MakeExternalPtr(points.get(), R_NilValue, R_NilValue));
   points.release();
   R_RegisterCFinalizerEx(handle, release_points, TRUE);
@@ -148,7 +151,13 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   const SEXP published = option(options, "published");
   run.published = Rf_isNull(published) ? run.certified : Rcpp::as<bool>(published);
 
-  const run_points points = points_of(dataSEXP, run.threads);
+  const std::string what = name + " k-means";
+  const long long clusters = centroids.nrow();
+  const run_points points = TYPEOF(dataSEXP) == EXTPTRSXP
+      ? points_of(dataSEXP, run.threads)
+      : with_sizes(what.c_str(), static_cast<std::size_t>(Rf_nrows(dataSEXP)), clusters,
+                   static_cast<std::size_t>(Rf_ncols(dataSEXP)), [&] { return points_of(dataSEXP, run.threads); });
+  const float_rows& table = points.points->points;
   const float_rows seeds = conditioned_seeds(*points.points, centroids);
   // A certified run at the door decides on the caller's doubles, given as `exact`.
   const SEXP doubles = option(options, "exact");
@@ -172,9 +181,11 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
     exact.seeds = seed_rows.data();
     exact.seeds_rows = k;
   }
-  run_result result = defined ? run_defined(id, points.points->points, seeds, run)
-                      : exact.seeds != nullptr ? run_exact(id, points.points->points, exact, run)
-                                               : run_kmeans(id, points.points->points, seeds, run, &points.points->layout);
+  run_result result = with_sizes(what.c_str(), table.rows(), clusters, table.cols(), [&] {
+    return defined ? run_defined(id, table, seeds, run)
+                   : exact.seeds != nullptr ? run_exact(id, table, exact, run)
+                                            : run_kmeans(id, table, seeds, run, &points.points->layout);
+  });
   if (observer.interrupted()) {
     result = run_result();
     observer.raise_if_interrupted();

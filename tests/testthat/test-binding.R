@@ -85,3 +85,49 @@ test_that("distance counts beyond 2^31 are reported exactly", {
   fit <- call_lloyd(data = matrix(numeric(0), n, 0), k = n)
   expect_identical(fit$distance_calculations, as.double(n) * n)
 })
+
+test_that("a SIGINT stops every cpp_* routine within a second and the session carries on", {
+  skip_on_os("windows")
+  skip_if_not_installed("processx")
+  # A child R runs each routine for ever (tol < 0 never converges) and reports how it ended;
+  # the interrupt is sent once the run is under way.
+  script <- withr::local_tempfile(fileext = ".R")
+  writeLines(c(
+    "library(quarvel)",
+    "set.seed(1)",
+    "x <- matrix(rnorm(20000), ncol = 2)",
+    "for (alg in kmeans_algorithms()) {",
+    "  f <- get(paste0('cpp_', alg, '_kmeans'))",
+    "  cat('running', alg, '\\n')",
+    "  got <- tryCatch({ f(x, 20L, -1, .Machine$integer.max, 'sequential', 0L, FALSE); 'finished' },",
+    "                  interrupt = function(e) 'interrupted')",
+    "  cat(got, alg, '\\n')",
+    "}"), script)
+  child <- processx::process$new(file.path(R.home("bin"), "Rscript"), script, stdout = "|",
+                                 stderr = "|",
+                                 env = c("current", R_LIBS = paste(.libPaths(), collapse = ":")))
+  withr::defer(child$kill())
+  pending <- character(0)
+  next_line <- function(pattern, seconds) {
+    end <- Sys.time() + seconds
+    repeat {
+      if (any(hit <- grepl(pattern, pending))) {
+        line <- pending[which(hit)[1]]
+        pending <<- pending[-seq_len(which(hit)[1])]
+        return(line)
+      }
+      if (Sys.time() > end) return(NA_character_)
+      child$poll_io(50)
+      pending <<- c(pending, child$read_output_lines())
+    }
+  }
+  for (alg in kmeans_algorithms()) {
+    expect_false(is.na(next_line(paste("running", alg), 30)), label = alg)
+    Sys.sleep(0.3)
+    sent <- Sys.time()
+    child$interrupt()
+    got <- next_line(alg, 1)
+    expect_identical(trimws(got), paste("interrupted", alg))
+    expect_lt(as.double(Sys.time() - sent, units = "secs"), 1)
+  }
+})

@@ -164,6 +164,9 @@ test_that("tidy, glance and augment have the shape of broom's kmeans tidiers", {
   au_named <- augment(fit, named)
   expect_identical(names(au_named), c(".rownames", "p", "q", ".cluster"))
   expect_identical(au_named$.rownames, paste0("pt", 1:120))
+  # .cluster keeps the names of the fit's clusters (the fitted rows' names), as broom does.
+  expect_identical(augment(qkmeans(named, door_start), named)$.cluster,
+                   factor(`names<-`(fit$cluster, paste0("pt", 1:120)), levels = 1:3))
   expect_error(augment(fit), "argument \"data\" is missing, with no default")
   expect_error(augment(fit, door_x[-1, ]), "`data` has 119 rows but the clustering has 120 points")
   # An emptied cluster is still a level of its own.

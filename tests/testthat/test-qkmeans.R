@@ -48,6 +48,9 @@ test_that("bad arguments are stopped at the door with a message naming the fix",
   one_line <- centroid_file("0,0")
   three_values <- centroid_file(c("0,0", "1,2,3"))
   not_number <- centroid_file(c("0,abc", "1,2"))
+  huge_number <- centroid_file(c(paste0(strrep("1", 1e7), ",1"), "1,2"))
+  binary <- withr::local_tempfile(fileext = ".csv")
+  writeBin(as.raw(c(0x89, 0x50, 0xff, 0xfe, 0x00, 0x01, 0x0a, 0x02, 0x0a)), binary)
   with_na <- six; with_na[2, 1] <- NA
   with_nan <- six; with_nan[5, 2] <- NaN
   with_inf <- six; with_inf[3, 2] <- -Inf
@@ -102,10 +105,22 @@ test_that("bad arguments are stopped at the door with a message naming the fix",
     list(list(init = one_line), "has 1 line but k = 2 starting centroids are needed"),
     list(list(init = three_values), "line 2 holds 3 values but `x` has 2 columns"),
     list(list(init = not_number), "line 1, value 2 (\"abc\") is not a finite number"),
+    list(list(init = huge_number),
+         "line 1, value 1 (\"11111111111111111111... (10,000,000 characters)\") is not a finite number"),
+    list(list(init = binary), "is not a text file: line 1 holds bytes that are not text"),
     list(list(algorithm = "kmedoids"), "`algorithm` = \"kmedoids\" is not a known algorithm"),
     list(list(algorithm = c("lloyd", "elkan")), "`algorithm` must be one algorithm name"),
     list(list(verbose = NA), "`verbose` must be TRUE or FALSE")
   )
+  # A device never ends and a pipe blocks the reader: neither is read.
+  if (file.exists("/dev/zero"))
+    cases <- c(cases, list(list(list(init = "/dev/zero"), "`init` = \"/dev/zero\" is not a regular file")))
+  if (nzchar(Sys.which("mkfifo"))) {
+    fifo <- file.path(withr::local_tempdir(), "pipe")
+    if (system2("mkfifo", fifo) == 0L)
+      cases <- c(cases, list(list(list(init = fifo), "is not a regular file (a pipe, a device or a socket)")))
+  }
+  expect_error(qkmeans(NULL, 3), "`x` is NULL; give a numeric matrix")
   for (cs in cases) {
     args <- utils::modifyList(ok, cs[[1]])  # a NULL entry drops the argument
     expect_error(do.call(qkmeans, args), cs[[2]], fixed = TRUE, info = cs[[2]])
@@ -208,6 +223,23 @@ test_that("predict reproduces the fit's clusters and assigns new points to the n
   expect_identical(predict(fit, c(u = 11, v = 11)), 2L)
   expect_error(predict(fit, data.frame(u = 1, w = 2)), "`newdata` lacks the column 'v'")
   expect_error(predict(fit, matrix(1, 1, 3)), "`newdata` has 3 columns but the clustering was fitted to 2")
+  expect_error(predict(fit, NULL), "`newdata` is NULL")
+})
+
+test_that("predict never matches columns by a name that is repeated or blank", {
+  x <- as.matrix(iris[, 1:4])
+  twice <- `colnames<-`(x, c("a", "a", "b", "b"))
+  fit <- qkmeans(twice, as.matrix(iris[c(1, 51, 101), 1:4]), algorithm = "lloyd")
+  # The fit's own names in the fit's order leave no doubt: the columns are taken as they are.
+  expect_identical(predict(fit, twice), fit$cluster)
+  expect_identical(predict(fit, as.data.frame(twice, optional = TRUE)), fit$cluster)
+  expect_identical(predict(fit, unname(x)), fit$cluster)
+  expect_error(predict(fit, twice[, c(3, 4, 1, 2)]),
+               "`newdata`'s columns cannot be matched to the fit's by name: 'a', 'b' are repeated or blank among the column names of the data the clustering was fitted to")
+  plain <- qkmeans(x, as.matrix(iris[c(1, 51, 101), 1:4]), algorithm = "lloyd")
+  doubled <- cbind(x, Sepal.Length = 0)
+  expect_error(predict(plain, doubled), "'Sepal.Length' is repeated or blank among the column names of `newdata`")
+  expect_identical(predict(plain, x[, 4:1]), plain$cluster)
 })
 
 test_that("predict finds the nearest centre of rows whose squared distances overflow", {
