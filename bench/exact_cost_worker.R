@@ -17,7 +17,10 @@ run <- quarvel:::run_algorithm
 exact <- "exact" %in% names(formals(run))
 # A build whose loop assigns once more after its last update is stopped one update earlier,
 # so both make `passes` assignment passes.
-fit <- if (exact) run(args[[2]], points, cs$start, 0, passes, threads = 1L, certified = TRUE, exact = cs$x)
-       else run(args[[2]], points, cs$start, 0, passes - 1L, threads = 1L, certified = TRUE)
+fit <- if (exact) {
+  run(args[[2]], points, cs$start, 0, passes, threads = 1L, certified = TRUE, exact = cs$x)
+} else {
+  run(args[[2]], points, cs$start, 0, passes - 1L, threads = 1L, certified = TRUE)
+}
 refined <- if (is.null(fit$refined)) 0 else fit$refined
 cat(sprintf("%.6f,%d,%g,%g\n", fit$elapsed, passes, refined, fit$distance_calculations))

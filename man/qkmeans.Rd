@@ -178,9 +178,12 @@ that cannot separate them, in exact integer arithmetic (the design of
 adaptive-precision geometric predicates, Shewchuk 1997). \code{refined}
 counts these decisions over the run, so it shows how near-tied the data
 are (the count depends on the algorithm, whose bounds settle more or
-fewer points; the result does not). tolva and Ball screen every point
-against every centre in float for this, which costs a Lloyd pass per
-iteration; the others settle most points by their own bounds.
+fewer points; the result does not). Elkan, Hamerly, Annulus and Exponion
+settle points by their own bounds; for Lloyd, tolva and Ball the run keeps
+Hamerly-style bounds of its own and measures a point against every centre
+again only when they cannot settle it (counted in
+\code{distance_calculations} for tolva and Ball; Lloyd has measured them
+all already).
 
 \code{withinss}, \code{totss} and \code{betweenss} are computed in
 double precision from \code{x}, the clusters and the centres, so R's

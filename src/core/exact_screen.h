@@ -12,16 +12,7 @@
 
 namespace quarvel {
 
-// Every point against every centroid in float, by Lloyd's blocked squares: its nearest (the
-// first at the smallest squared distance) into labels, when not null, and a mark in unsure
-// when its second-nearest distance does not clear slack.widen of the nearest. scratch is
-// reloaded from centroids. Points go to threads in fixed chunks, each result depending on
-// its point alone. Adds n k to count.
-void screen_points(const float_rows& points, const float_rows& centroids, const float_slack& slack,
-                   int* labels, unsigned char* unsure, distance_counter& count, centroid_blocks& scratch,
-                   int threads);
-
-// The screen with bounds, for a step that marks nothing of its own (tolva, Ball): per point
+// The float filter for a step that marks nothing of its own (Lloyd, tolva, Ball): per point
 // an upper bound u on its float distance to the step's centre a and a lower bound l on its
 // distance to every other, loosened by the centres' moves as Hamerly's are (rounded outward,
 // core/float_slack.h). A point whose l clears slack.widen(u) is settled without a distance;

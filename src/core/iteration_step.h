@@ -95,6 +95,9 @@ class assignment_step {
   // Whether its passes mark their unsure points in s.unsure (else the exact loop screens
   // every point itself).
   virtual bool marks_unsure() const { return false; }
+  // Whether its passes measure every point against every centroid, so that what the exact
+  // loop's screen measures again is no new distance (Lloyd).
+  virtual bool measures_every_pair() const { return false; }
 };
 
 }  // namespace quarvel

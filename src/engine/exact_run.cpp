@@ -53,10 +53,11 @@ run_result run_exact(algorithm_id id, const float_rows& points, const exact_poin
   s.unsure = unsure.data();
   labels_t labels;
   unsure_guard guard;
+  distance_counter again = 0;  // what the screen measures of Lloyd's pairs, counted once
   const auto decide = [&]() {
     if (!step.marks_unsure())
-      guard.pass(points, s.centroids, s.labels, s.shift, s.slack, s.iteration == 0, s.unsure, s.distance_count,
-                 s.threads);
+      guard.pass(points, s.centroids, s.labels, s.shift, s.slack, s.iteration == 0, s.unsure,
+                 step.measures_every_pair() ? again : s.distance_count, s.threads);
     labels = s.labels;
     out.refined += decide_unsure(points, s.centroids, s.slack, exact, centres, s.unsure, labels.data());
   };
