@@ -27,8 +27,9 @@ setup: install
 	@env -u R_LIBS $(RSCRIPT) tools/demo.R
 	@echo "quarvel is set up: library(quarvel) works in a new R session; make test runs the tests."
 
+# What is missing, or older than DESCRIPTION asks, goes into LIB (ahead of the site library).
 deps:
-	@$(RSCRIPT) tools/install_deps.R
+	@$(RSCRIPT) tools/install_deps.R --lib=$(LIB)
 
 # The package is built in a folder of its own, BUILD_DIR, that tools/sync_build.R keeps a copy
 # of the sources (only changed files are copied). Its objects come from these builds alone:
@@ -62,7 +63,7 @@ demo: install
 # Regenerates man/ and NAMESPACE from the roxygen comments, loading the installed build
 # (loading from source would compile a second set of objects into src/).
 docs: install
-	@$(RSCRIPT) tools/install_deps.R roxygen2
+	@$(RSCRIPT) tools/install_deps.R --lib=$(LIB) roxygen2
 	$(RSCRIPT) -e 'roxygen2::roxygenise(load_code = "installed")'
 
 # The product build as users get it registers no .Call entry of the test suite.
@@ -103,7 +104,8 @@ tsan:
 sanitize: deps
 	bash tools/sanitize/run.sh
 
-# The test suite in R under valgrind memcheck, against the normal build.
+# The test suite in R under valgrind memcheck, against the test build, but the files of
+# tools/valgrind/skip (VALGRIND_ALL=1 runs them too).
 valgrind: install
 	bash tools/valgrind/run.sh
 

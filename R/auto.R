@@ -1,4 +1,6 @@
-# algorithm = "auto": the routine picked from n, d and k, once, before the run. The rule is a
+# algorithm = "auto": the routine picked from n, d and k, once, before the run: the routine
+# that runs when not certified, and the first guess of a certified run, which measures and may
+# change algorithm between passes (auto_run() below, src/engine/auto_step.h). The rule is a
 # short decision list fitted to single-thread timings (bench/results/full-all.md,
 # full-lowd-reps5.md and the grid of bench/auto_fit.R; the ratios auto / fastest are in
 # bench/results/auto.md). The certified flag plays no part in them.
@@ -25,4 +27,13 @@ auto_rules <- list(
 auto_algorithm <- function(n, d, k) {
   for (rule in auto_rules) if (rule$when(n, d, k)) return(rule$pick)
   "annulus"
+}
+
+# What qkmeans() hands the engine for algorithm = "auto". Certified, every algorithm's pass
+# gives Lloyd's labels, so the run may change algorithm between passes on what it measures:
+# "auto:<pick>", the rule's pick as its first guess (src/engine/auto_step.h). Otherwise the
+# passes of different algorithms may differ near ties, and the pick runs alone.
+auto_run <- function(n, d, k, certified) {
+  pick <- auto_algorithm(n, d, k)
+  if (isTRUE(certified)) paste0("auto:", pick) else pick
 }

@@ -49,9 +49,12 @@ centres_heading <- function(x) {
   "Cluster means:"
 }
 
-# "lloyd", or "annulus (picked by algorithm = "auto")" for a routine that auto chose.
+# "lloyd", "auto (lloyd 3, hamerly 45)" for a run that chose its algorithm pass by pass
+# (x$algorithm "auto: lloyd 3, hamerly 45"), or "annulus (picked by algorithm = "auto")" for
+# a routine that auto chose.
 algorithm_label <- function(x) {
-  if (identical(attr(x, "algorithm_requested"), "auto"))
+  if (startsWith(x$algorithm, "auto: ")) sprintf("auto (%s)", substring(x$algorithm, 7L))
+  else if (identical(attr(x, "algorithm_requested"), "auto"))
     sprintf("%s (picked by algorithm = \"auto\")", x$algorithm)
   else x$algorithm
 }

@@ -72,7 +72,23 @@
 #' rounding of a bisector.
 #'
 #' @section Choosing the algorithm:
-#' With \code{algorithm = "auto"} the routine is chosen once, before the
+#' With \code{algorithm = "auto"} and \code{certified = TRUE} (the default)
+#' the run may change algorithm between passes: certified, every algorithm's
+#' pass gives Lloyd's labels from the same centroids, so only the work
+#' changes. The run starts with Lloyd's passes; where the rule below names a
+#' bound algorithm, it keeps Hamerly's bounds for a sample of 256 points
+#' alongside (when n is at least 16,384; their distances are counted), and
+#' switches to Hamerly once the sample foretells a pass cheaper than
+#' Lloyd's by enough to pay for Hamerly's first, full pass within as many
+#' passes as the run has made so far. It goes back to Lloyd when a measured
+#' Hamerly pass costs more than Lloyd's. Costs are counted work (distances
+#' and bound tests, weighted by what each costs on one thread against
+#' Lloyd's blocked kernel), never clock time, so what runs, and the
+#' distance count, are the same on any thread count. The fit's
+#' \code{algorithm} says what ran, for instance
+#' \code{"auto: lloyd 12, hamerly 30"}, and \code{print()} shows
+#' 'Algorithm auto (lloyd 12, hamerly 30)'. With \code{certified = FALSE}
+#' the routine is chosen once, before the
 #' run, from the number of points n, the dimension d and the number of
 #' clusters k; the fit's \code{algorithm} names the routine that ran, its
 #' attribute \code{algorithm_requested} is \code{"auto"}, and \code{print()}
@@ -268,8 +284,8 @@
 #'   \item{refined}{the number of point decisions the float filter left to
 #'     the exact comparison over the run (0 with \code{certified = FALSE});}
 #'   \item{algorithm}{the algorithm that ran (with \code{algorithm = "auto"}
-#'     the routine it picked, and the fit's attribute
-#'     \code{algorithm_requested} is \code{"auto"});}
+#'     what ran, pass by pass, or the routine it picked when not certified,
+#'     and the fit's attribute \code{algorithm_requested} is \code{"auto"});}
 #'   \item{converged}{whether the run met \code{tol} within
 #'     \code{iter.max} iterations.}
 #'   The attribute \code{"float_centers"} holds the single-precision
@@ -319,13 +335,16 @@ qkmeans <- function(x, centers, iter.max = 100L, nstart = 1L, algorithm = "auto"
   if (nstart > 1L && door$plan$fixed)
     stop_arg("`nstart` = %d asks for several random starts, but the starting centres are fixed; use init = \"kmeans++\" or \"random\", or nstart = 1.",
              nstart)
-  algorithm <- if (requested == "auto") auto_algorithm(nrow(x), ncol(x), door$k) else requested
+  algorithm <- if (requested == "auto") auto_run(nrow(x), ncol(x), door$k, door$certified) else requested
+  # "auto" for a run that may change algorithm between passes (the run says what ran).
+  name <- sub(":.*", "", algorithm)
 
   fit <- NULL
   for (s in seq_len(nstart)) {
     seeds <- door$plan$draw(door$threads, door$progress)
-    run <- door_run(door, algorithm, seeds, progress_label(algorithm, s, nstart), trace = trace)
-    candidate <- new_qkmeans(x, run, algorithm, door$tol, door$threads)
+    run <- door_run(door, algorithm, seeds, progress_label(name, s, nstart), trace = trace)
+    candidate <- new_qkmeans(x, run, if (is.null(run$algorithm)) algorithm else run$algorithm,
+                             door$tol, door$threads)
     if (is.null(fit) || candidate$tot.withinss < fit$tot.withinss) {
       fit <- candidate
       emptied <- run$emptied
@@ -336,7 +355,7 @@ qkmeans <- function(x, centers, iter.max = 100L, nstart = 1L, algorithm = "auto"
     cat(sprintf("Convergence at iteration: %d\n", fit$iter))
   if (!fit$converged)
     warning(sprintf("%s k-means did not converge in %d iteration%s; raise `iter.max` or `tol`.",
-                    algorithm, iter.max, if (iter.max == 1L) "" else "s"), call. = FALSE)
+                    name, iter.max, if (iter.max == 1L) "" else "s"), call. = FALSE)
   empty <- which(fit$size == 0L)
   if (length(empty))
     warning(sprintf("cluster%s %s ended with no points; try other starting centroids.",

@@ -14,11 +14,11 @@ native <- function(iters) quarvel:::run_algorithm("lloyd", x, seeds, 0, iters, t
 elapsed <- function(expr) { t <- Sys.time(); force(expr); as.double(Sys.time()) - as.double(t) }
 # Interleaved, so that a change in the machine's load falls on every measure alike.
 m <- matrix(NA_real_, reps, 4, dimnames = list(NULL, c("native1", "native2", "door1", "predict")))
-fit <- suppressWarnings(qkmeans(x, seeds, algorithm = "lloyd", max_iter = 1))
+fit <- suppressWarnings(qkmeans(x, seeds, algorithm = "lloyd", iter.max = 1))
 for (r in seq_len(reps)) {
   m[r, "native1"] <- native(1L)
   m[r, "native2"] <- native(2L)
-  m[r, "door1"] <- elapsed(suppressWarnings(qkmeans(x, seeds, algorithm = "lloyd", max_iter = 1)))
+  m[r, "door1"] <- elapsed(suppressWarnings(qkmeans(x, seeds, algorithm = "lloyd", iter.max = 1)))
   m[r, "predict"] <- elapsed(predict(fit, x))
 }
 med <- apply(m, 2, stats::median)
@@ -34,7 +34,7 @@ lines <- c(
   sprintf("| native Lloyd run, max_iter = 1 | %.3f |", med[["native1"]]),
   sprintf("| native Lloyd run, max_iter = 2 | %.3f |", med[["native2"]]),
   sprintf("| one Lloyd iteration (difference) | %.3f |", iteration),
-  sprintf("| qkmeans(x, seeds, algorithm = \"lloyd\", max_iter = 1) | %.3f |", med[["door1"]]),
+  sprintf("| qkmeans(x, seeds, algorithm = \"lloyd\", iter.max = 1) | %.3f |", med[["door1"]]),
   sprintf("| predict(fit, x) | %.3f |", med[["predict"]]),
   "",
   sprintf("- qkmeans() / its native run: %.2f", med[["door1"]] / med[["native1"]]),

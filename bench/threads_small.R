@@ -33,9 +33,9 @@ tasks <- function(cs, threads) {
   max_iter <- if (nrow(cs$x) >= 1e6) 50L else 300L
   list(
     qkmeans_lloyd = function() { set.seed(1); fits$lloyd <<- suppressWarnings(
-      qkmeans(cs$x, cs$k, algorithm = "lloyd", max_iter = max_iter, threads = threads)) },
+      qkmeans(cs$x, cs$k, algorithm = "lloyd", iter.max = max_iter, threads = threads)) },
     qkmeans_hamerly = function() { set.seed(1); suppressWarnings(
-      qkmeans(cs$x, cs$k, algorithm = "hamerly", max_iter = max_iter, threads = threads)) },
+      qkmeans(cs$x, cs$k, algorithm = "hamerly", iter.max = max_iter, threads = threads)) },
     seeding = function() { set.seed(1); quarvel:::kmeans_pp_rows(cs$x, cs$k, threads = if (is.null(threads)) 0L else threads) },
     predict = function() predict(fits$lloyd, cs$x))
 }
@@ -93,9 +93,9 @@ start <- quarvel:::kmeans_pp_rows(scale_x, 50, threads = 8L)
 seed_x <- blob_data(5e5, 8, 1000, 7)
 scale_tasks <- list(
   "Lloyd 1,000,000 x 8, k = 50, 20 iterations" = function(t) suppressWarnings(
-    qkmeans(scale_x, scale_x[start, ], algorithm = "lloyd", max_iter = 20, threads = t)),
+    qkmeans(scale_x, scale_x[start, ], algorithm = "lloyd", iter.max = 20, threads = t)),
   "Hamerly 1,000,000 x 8, k = 50, 20 iterations" = function(t) suppressWarnings(
-    qkmeans(scale_x, scale_x[start, ], algorithm = "hamerly", max_iter = 20, threads = t)),
+    qkmeans(scale_x, scale_x[start, ], algorithm = "hamerly", iter.max = 20, threads = t)),
   "k-means++ 500,000 x 8, k = 1,000" = function(t) { set.seed(1); quarvel:::kmeans_pp_rows(seed_x, 1000, threads = t) })
 scale_load <- load_now()
 scale <- list()

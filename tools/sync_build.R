@@ -37,3 +37,22 @@ for (f in source_files) {
 if (changed || length(stale))
   cat(sprintf("Build folder %s: %d file%s updated, %d removed\n", to, changed,
               if (changed == 1L) "" else "s", length(stale)))
+
+# Objects compiled against other Rcpp or Eigen headers (a newer RcppEigen installed into the
+# checkout's library since, say) are removed: the dependency files name the old headers, which
+# may still exist unchanged, so make alone would keep the objects.
+linked <- vapply(c("Rcpp", "RcppEigen"), function(p) {
+  dir <- system.file(package = p)
+  if (!nzchar(dir)) return(paste(p, "missing"))
+  paste(p, dir, read.dcf(file.path(dir, "DESCRIPTION"), fields = "Version")[1L, 1L])
+}, character(1))
+stamp <- file.path(to, ".linked-headers")
+if (!file.exists(stamp) || !identical(readLines(stamp, warn = FALSE), unname(linked))) {
+  objects <- list.files(file.path(to, "src"), pattern = "\\.(o|d|so|dll)$", recursive = TRUE,
+                        full.names = TRUE)
+  if (length(objects) && file.exists(stamp))
+    cat(sprintf("Build folder %s: Rcpp or RcppEigen changed, %d compiled files removed\n", to,
+                length(objects)))
+  unlink(objects)
+  writeLines(unname(linked), stamp)
+}

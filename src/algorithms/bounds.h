@@ -69,6 +69,28 @@ inline void offer_square(float s, int j, int& best, const float_slack& slack, fl
   }
 }
 
+// The screened scan of a row of squares: every j from 0 whose square lies below the screen
+// and that accept(j) lets through is offered in index order, and the screen follows the
+// bounds as they move, never above tight. The scan looks up to width (lanes past k only end
+// it). Returns the nearest, a when no candidate takes the point.
+template <class Accept>
+int screened_scan(const float* sq, std::size_t k, std::size_t width, int a, float tight,
+                  const float_slack& slack, float& u, float& l, Accept accept) {
+  int best = a;
+  float screen = square_screen(u, l, slack);
+  if (tight < screen) screen = tight;
+  for (std::size_t j = next_square_below(sq, screen, 0, width); j < k;
+       j = next_square_below(sq, screen, j + 1, width)) {
+    if (!accept(j)) continue;
+    const candidate met = offer_candidate(std::sqrt(sq[j]), static_cast<int>(j), best, slack, u, l);
+    if (met == candidate::none) continue;
+    if (met == candidate::nearest) best = static_cast<int>(j);
+    const float now = square_screen(u, l, slack);
+    screen = now < tight ? now : tight;
+  }
+  return best;
+}
+
 // Points whose bounds fail are searched together, this many at a time: their squared
 // distances to the centroids the search looks at come from one blocked pass, as in Lloyd's,
 // into rows of the thread's scratch (at most this many rows of k floats per thread).

@@ -225,22 +225,13 @@ struct exponion_search : no_search_tables {
   int scan_ball(const bound_run& run, const float* sq, int a, bool whole, order_key cut, float& u, float& l) const {
     const std::size_t c = static_cast<std::size_t>(a);
     const float* own = run.centroids.row(c);
-    int best = a;
     // A whole ball starts l at infinity: the screen need never widen past whole_row_screen.
     float tight = std::numeric_limits<float>::infinity();
     if (whole && !(l < tight)) tight = whole_row_screen(sq, square_row_width(k_), c, u);
-    float screen = square_screen(u, l, run.slack);
-    if (tight < screen) screen = tight;
-    for (std::size_t j = next_square_below(sq, screen, 0, k_); j < k_; j = next_square_below(sq, screen, j + 1, k_)) {
-      if (j == c) continue;
-      if (!whole && !(make_order_key(distance(own, run.centroids.row(j), run.d), static_cast<int>(j)) < cut)) continue;
-      const candidate met = offer_candidate(std::sqrt(sq[j]), static_cast<int>(j), best, run.slack, u, l);
-      if (met == candidate::none) continue;
-      if (met == candidate::nearest) best = static_cast<int>(j);
-      const float now = square_screen(u, l, run.slack);
-      screen = now < tight ? now : tight;
-    }
-    return best;
+    return screened_scan(sq, k_, k_, a, tight, run.slack, u, l, [&](std::size_t j) {
+      return j != c &&
+             (whole || make_order_key(distance(own, run.centroids.row(j), run.d), static_cast<int>(j)) < cut);
+    });
   }
 
   // The smaller of l and the root of the least square of the row but a's.

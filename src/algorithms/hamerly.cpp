@@ -85,7 +85,6 @@ struct hamerly_search : no_search_tables {
   // Published, the screen never widens past whole_row_screen (as defined, l keeps its old
   // value until a nearer centroid replaces u, so the order of the row matters there).
   static int scan(const bound_run& run, float* sq, int a, float& u, float& l) {
-    int best = a;
     sq[static_cast<std::size_t>(a)] = std::numeric_limits<float>::quiet_NaN();
     const std::size_t width = square_row_width(run.k);
     float tight = std::numeric_limits<float>::infinity();
@@ -93,17 +92,7 @@ struct hamerly_search : no_search_tables {
       l = std::numeric_limits<float>::infinity();
       tight = whole_row_screen(sq, width, static_cast<std::size_t>(a), u);
     }
-    float screen = square_screen(u, l, run.slack);
-    if (tight < screen) screen = tight;
-    for (std::size_t j = next_square_below(sq, screen, 0, width); j < run.k;
-         j = next_square_below(sq, screen, j + 1, width)) {
-      const candidate met = offer_candidate(std::sqrt(sq[j]), static_cast<int>(j), best, run.slack, u, l);
-      if (met == candidate::none) continue;
-      if (met == candidate::nearest) best = static_cast<int>(j);
-      const float now = square_screen(u, l, run.slack);
-      screen = now < tight ? now : tight;
-    }
-    return best;
+    return screened_scan(sq, run.k, width, a, tight, run.slack, u, l, [](std::size_t) { return true; });
   }
 };
 

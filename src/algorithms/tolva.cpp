@@ -76,70 +76,54 @@ inline void take_measured(float d_l, int l, std::size_t i, float& best, labels_t
   }
 }
 
-// The pass point by point in index order, one neighbour at a time.
-void pass_in_index_order(const float_rows& points, const float_rows& centroids, const tolva_tables& t,
-                         labels_t& labels, float_rows& stats, distance_counter& count) {
-  const std::size_t d = centroids.cols();
-  for (std::size_t i = 0; i < points.rows(); ++i) {
-    const float* x = points.row(i);
-    const std::size_t a = static_cast<std::size_t>(labels[i]);
-    const float d_a = distance(x, centroids.row(a), d);
-    ++count;
-    if (d_a > stats(a, 1)) stats(a, 1) = d_a;
-    if (d_a <= t.nearest_half_dist[a]) continue;
-    float best = d_a;
-    // The filters use d_a and cluster a's tables even after the point has moved during
-    // this walk: a neighbour of a is only worth measuring if the point crossed a's bisector.
-    for (int l : t.neighbor_lists[a]) {
-      if (l == no_neighbor_marker) continue;
-      const std::size_t ul = static_cast<std::size_t>(l);
-      if (!(d_a > t.half_dist(a, ul))) continue;
-      if (!(bisector_side(x, t.midpoints.at(a, ul), t.bisector_dirs.at(a, ul), d) > 0.0f)) continue;
-      take_measured(distance(x, centroids.row(ul), d), l, i, best, labels, stats, count, float_slack());
-    }
-  }
-}
-
-// The certified pass: point by point in index order like the one above, but a neighbour is
-// passed over only when no rounding can make Lloyd's float comparison pick it, and a tie
-// goes to the lower index.
-//
-// The bisector screen: with m, h the exact midpoint and half-difference of the centroids,
+// Whether x may lie on l's side of the bisector of centroids a and l, as the pass in index
+// order screens a neighbour. As defined, strictly on l's side. Certified, a neighbour is
+// passed over only when no rounding can make Lloyd's float comparison pick it:
+// with m, h the exact midpoint and half-difference of the centroids,
 // D_a^2 - D_l^2 = 4 (x - m).h. The float dot product differs from (x - m).h by at most
 // gamma_(d+1) sum|x - mid||dir| for its own roundings, plus u (sum|x - mid||mid| +
 // sum|mid||dir|) for the roundings of mid and dir themselves (u = 2^-24). Lloyd keeps a
 // against l when fl(D_l) > fl(D_a), which (x - m).h < -1.25 e D_a^2 ensures (e as in
 // core/float_slack.h). 2 rho (sum|x - mid||dir| + d_a^2) + 4u (the mid terms) covers all
 // of it with room to spare.
-void pass_certified(const float_rows& points, const float_rows& centroids, const tolva_tables& t,
-                    labels_t& labels, float_rows& stats, distance_counter& count,
-                    const float_slack& slack) {
+template <bool Certified>
+inline bool may_cross(const float* x, const float* mid, const float* dir, std::size_t d, float d_a,
+                      const float_slack& slack) {
+  if (!Certified) return bisector_side(x, mid, dir, d) > 0.0f;
+  float dot = 0.0f, own = 0.0f, of_mid = 0.0f;
+  for (std::size_t m = 0; m < d; ++m) {
+    const float diff = x[m] - mid[m];
+    dot += diff * dir[m];
+    own += std::fabs(diff * dir[m]);
+    of_mid += std::fabs(mid[m]) * (std::fabs(diff) + std::fabs(dir[m]));
+  }
+  const float room = 2.0f * slack.rho * (own + d_a * d_a) + 0x1p-22f * of_mid + slack.tau;
+  return dot > -room;
+}
+
+// The pass point by point in index order, one neighbour at a time (certified: with the
+// slack's room, ties to the lower index). The radii start from 0 (the caller clears them).
+template <bool Certified>
+void pass_in_index_order(const float_rows& points, const float_rows& centroids, const tolva_tables& t,
+                         labels_t& labels, float_rows& stats, distance_counter& count,
+                         const float_slack& slack) {
   const std::size_t d = centroids.cols();
-  for (std::size_t c = 0; c < centroids.rows(); ++c) stats(c, 1) = 0.0f;
   for (std::size_t i = 0; i < points.rows(); ++i) {
     const float* x = points.row(i);
     const std::size_t a = static_cast<std::size_t>(labels[i]);
     const float d_a = distance(x, centroids.row(a), d);
     ++count;
     if (d_a > stats(a, 1)) stats(a, 1) = d_a;
-    const float reach = slack.widen(d_a);
+    const float reach = slack.widen(d_a);  // d_a itself as defined
     if (reach <= t.nearest_half_dist[a]) continue;
     float best = d_a;
+    // The filters use d_a and cluster a's tables even after the point has moved during
+    // this walk: a neighbour of a is only worth measuring if the point crossed a's bisector.
     for (int l : t.neighbor_lists[a]) {
       if (l == no_neighbor_marker) continue;
       const std::size_t ul = static_cast<std::size_t>(l);
       if (!(reach > t.half_dist(a, ul))) continue;
-      const float* mid = t.midpoints.at(a, ul);
-      const float* dir = t.bisector_dirs.at(a, ul);
-      float dot = 0.0f, own = 0.0f, of_mid = 0.0f;
-      for (std::size_t m = 0; m < d; ++m) {
-        const float diff = x[m] - mid[m];
-        dot += diff * dir[m];
-        own += std::fabs(diff * dir[m]);
-        of_mid += std::fabs(mid[m]) * (std::fabs(diff) + std::fabs(dir[m]));
-      }
-      const float room = 2.0f * slack.rho * (own + d_a * d_a) + 0x1p-22f * of_mid + slack.tau;
-      if (!(dot > -room)) continue;
+      if (!may_cross<Certified>(x, t.midpoints.at(a, ul), t.bisector_dirs.at(a, ul), d, d_a, slack)) continue;
       take_measured(distance(x, centroids.row(ul), d), l, i, best, labels, stats, count, slack);
     }
   }
@@ -237,7 +221,7 @@ std::size_t load_neighbor_blocks(std::size_t a, const float_rows& centroids, con
 }
 
 // The certified cut of the side test for a point of cluster a at float distance d_a: minus an
-// upper bound, over the cluster's lanes, of the room pass_certified leaves,
+// upper bound, over the cluster's lanes, of the room the certified pass in index order leaves,
 //   2 rho (sum|x - mid||dir| + D_a^2) + 2^-22 sum|mid|(|x - mid| + |dir|) + tau.
 // Its sums are bounded by Cauchy-Schwarz, by |x - mid| |dir| and |mid| (|x - mid| + |dir|),
 // with |x - mid| <= D_a + |c_a - mid| and D_a <= d_a (1 + rho) <= the float d_a (1 + 2 rho).
@@ -364,9 +348,9 @@ void tolva_pass(const float_rows& points, const float_rows& centroids, const tol
   for (std::size_t c = 0; c < k; ++c) stats(c, 1) = 0.0f;
   if (!counts_stay_exact(stats, n)) {
     if (slack.certified)
-      pass_certified(points, centroids, t, labels, stats, count, slack);
+      pass_in_index_order<true>(points, centroids, t, labels, stats, count, slack);
     else
-      pass_in_index_order(points, centroids, t, labels, stats, count);
+      pass_in_index_order<false>(points, centroids, t, labels, stats, count, slack);
     return;
   }
   // A stretch of points at a time, cluster by cluster within it, so that each cluster's

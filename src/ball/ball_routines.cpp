@@ -232,22 +232,6 @@ void ring_piece_bounds(const float* bounds, std::size_t last, std::vector<float>
   }
 }
 
-bool check_convergence(const point_matrix& new_centroids, const point_matrix& old_centroids,
-                       float tolerance, std::vector<float>& scratch) {
-  if (new_centroids.rows() != old_centroids.rows() || new_centroids.cols() != old_centroids.cols())
-    return false;
-  scratch.resize(static_cast<std::size_t>(new_centroids.rows()));
-  for (Eigen::Index c = 0; c < new_centroids.rows(); ++c)
-    scratch[static_cast<std::size_t>(c)] = row_distance(new_centroids, c, old_centroids, c);
-  return converged(rms_shift(scratch), tolerance);
-}
-
-bool check_convergence(const point_matrix& new_centroids, const point_matrix& old_centroids,
-                       float tolerance) {
-  std::vector<float> scratch;
-  return check_convergence(new_centroids, old_centroids, tolerance, scratch);
-}
-
 void centroid_shift_vector(const point_matrix& after, const point_matrix& before,
                            cluster_floats& shifts) {
   shifts.resize(after.rows());

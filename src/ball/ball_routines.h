@@ -236,14 +236,6 @@ inline std::size_t values_below(const float* v, std::size_t u, float x) {
 void ring_piece_bounds(const float* bounds, std::size_t last, std::vector<float>& breaks,
                        std::vector<int>& piece_ring);
 
-// Converged when tolerance >= the root mean square of the row shifts (Lloyd's measure); never
-// for different shapes or no rows (NaN). Prints nothing.
-bool check_convergence(const point_matrix& new_centroids, const point_matrix& old_centroids,
-                       float tolerance);
-// The same with a scratch vector the caller keeps.
-bool check_convergence(const point_matrix& new_centroids, const point_matrix& old_centroids,
-                       float tolerance, std::vector<float>& scratch);
-
 // OUT shifts[i] := distance between row i of after and row i of before.
 void centroid_shift_vector(const point_matrix& after, const point_matrix& before,
                            cluster_floats& shifts);

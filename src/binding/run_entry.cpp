@@ -128,8 +128,11 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   using namespace quarvel;
   const Rcpp::NumericMatrix centroids(centroidsSEXP);
   const std::string name = Rcpp::as<std::string>(algorithmSEXP);
-  algorithm_id id;
-  if (!algorithm_from_name(name, id)) throw std::invalid_argument("unknown algorithm \"" + name + "\"");
+  // "auto:annulus": auto, starting from the rule table's pick (engine/auto_step.h).
+  const bool is_auto = name.compare(0, 5, "auto:") == 0;
+  const std::string guess = is_auto ? name.substr(5) : std::string();
+  algorithm_id id = algorithm_id::lloyd;
+  if (!is_auto && !algorithm_from_name(name, id)) throw std::invalid_argument("unknown algorithm \"" + name + "\"");
   const Rcpp::List options(optionsSEXP);
 
   r_observer observer(option(options, "observer"));
@@ -151,7 +154,7 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   const SEXP published = option(options, "published");
   run.published = Rf_isNull(published) ? run.certified : Rcpp::as<bool>(published);
 
-  const std::string what = name + " k-means";
+  const std::string what = (is_auto ? std::string("auto") : name) + " k-means";
   const long long clusters = centroids.nrow();
   const run_points points = TYPEOF(dataSEXP) == EXTPTRSXP
       ? points_of(dataSEXP, run.threads)
@@ -181,10 +184,14 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
     exact.seeds = seed_rows.data();
     exact.seeds_rows = k;
   }
+  if (is_auto && (defined || !run.certified))
+    throw std::invalid_argument("algorithm \"auto\" changes algorithm between passes, which only a certified run at the front door allows.");
   run_result result = with_sizes(what.c_str(), table.rows(), clusters, table.cols(), [&] {
-    return defined ? run_defined(id, table, seeds, run)
-                   : exact.seeds != nullptr ? run_exact(id, table, exact, run)
-                                            : run_kmeans(id, table, seeds, run, &points.points->layout);
+    if (defined) return run_defined(id, table, seeds, run);
+    if (exact.seeds != nullptr)
+      return is_auto ? run_exact_auto(guess, table, exact, run) : run_exact(id, table, exact, run);
+    return is_auto ? run_auto(guess, table, seeds, run, &points.points->layout)
+                   : run_kmeans(id, table, seeds, run, &points.points->layout);
   });
   if (observer.interrupted()) {
     result = run_result();
@@ -209,7 +216,7 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   std::vector<int> emptied;
   for (std::size_t c = 0; c < result.emptied.size(); ++c)
     if (result.emptied[c]) emptied.push_back(static_cast<int>(c) + 1);
-  return Rcpp::List::create(
+  Rcpp::List out = Rcpp::List::create(
       Rcpp::Named("centroids") = centres, Rcpp::Named("cluster") = cluster,
       Rcpp::Named("iterations") = result.iterations,
       Rcpp::Named("distance_calculations") = static_cast<double>(result.distance_count),
@@ -217,6 +224,8 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
       Rcpp::Named("emptied") = Rcpp::wrap(emptied), Rcpp::Named("exact_centroids") = exact_centres,
       Rcpp::Named("refined") = static_cast<double>(result.refined),
       Rcpp::Named("passes") = result.passes, Rcpp::Named("updates") = result.updates);
+  if (!result.algorithm.empty()) out["algorithm"] = result.algorithm;
+  return out;
   END_RCPP
 }
 

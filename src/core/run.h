@@ -4,6 +4,7 @@
 #define QUARVEL_CORE_RUN_H
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "core/float_rows.h"
@@ -79,6 +80,9 @@ struct run_result {
   std::vector<double> exact_centroids;
   long long refined = 0;
   int passes = 0, updates = 0;
+  // What ran, where the algorithm may change between passes ("auto: lloyd 3, hamerly 45");
+  // empty for a run of one algorithm.
+  std::string algorithm;
 };
 
 // Marks the clusters with no member in this pass's counts.

@@ -38,6 +38,9 @@ void check_run(algorithm_id id, std::size_t n, int k, std::size_t d);
 struct prepared_run {
   prepared_run(const driver& drv, const float_rows& points, const float_rows& seeds, const run_options& options)
       : state(points, seeds, options), step(drv.step(state)) {}
+  // A run whose step the caller makes next (engine/auto_step.h).
+  prepared_run(const float_rows& points, const float_rows& seeds, const run_options& options)
+      : state(points, seeds, options) {}
   loop_state state;
   std::unique_ptr<assignment_step> step;
 };
@@ -53,6 +56,12 @@ std::unique_ptr<prepared_run> prepare_run(algorithm_id id, const float_rows& poi
 // assignment to the centroids returned.
 run_result run_kmeans(algorithm_id id, const float_rows& points, const float_rows& seeds,
                       const run_options& options, const exact_layout* layout = nullptr);
+// algorithm = "auto", certified runs only (engine/auto_step.h): the algorithm may change
+// between passes; guess names the rule table's pick. The result's algorithm says what ran.
+std::unique_ptr<prepared_run> prepare_auto_run(const std::string& guess, const float_rows& points,
+                                               const float_rows& seeds, const run_options& options);
+run_result run_auto(const std::string& guess, const float_rows& points, const float_rows& seeds,
+                    const run_options& options, const exact_layout* layout = nullptr);
 // The same from the caller's doubles, each rounded to the nearest float.
 run_result run_kmeans(algorithm_id id, const point_view& points, const float_rows& seeds,
                       const run_options& options);

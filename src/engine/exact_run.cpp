@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,17 +29,17 @@ float exact_margin(const float_rows& start, std::size_t d) {
   return std::nextafter(static_cast<float>(margin), std::numeric_limits<float>::infinity());
 }
 
-}  // namespace
-
-run_result run_exact(algorithm_id id, const float_rows& points, const exact_points& exact,
-                     const run_options& given) {
+// The run, with the step that prepare(start, options) makes.
+template <class Prepare>
+run_result run_exact_with(const Prepare& prepare, const float_rows& points, const exact_points& exact,
+                          const run_options& given) {
   const std::size_t d = points.cols(), k = exact.seeds_rows;
   std::vector<double> centres(exact.seeds, exact.seeds + k * d), fresh = centres;
   float_rows start(static_cast<long long>(k), static_cast<long long>(d));
   exact.condition(centres.data(), start);
   run_options options = given;
   options.exact_margin = exact_margin(start, d);
-  const std::unique_ptr<prepared_run> run = prepare_run(id, points, start, options);
+  const std::unique_ptr<prepared_run> run = prepare(start, options);
   loop_state& s = run->state;
   assignment_step& step = *run->step;
   const float tol_f = static_cast<float>(options.tol);
@@ -54,10 +55,17 @@ run_result run_exact(algorithm_id id, const float_rows& points, const exact_poin
   labels_t labels;
   unsure_guard guard;
   distance_counter again = 0;  // what the screen measures of Lloyd's pairs, counted once
+  // The screen's bounds follow the centres only through the passes it screens: after a pass
+  // of a step that marks its own (auto switches steps), it measures every point afresh.
+  bool guard_current = false;
   const auto decide = [&]() {
-    if (!step.marks_unsure())
-      guard.pass(points, s.centroids, s.labels, s.shift, s.slack, s.iteration == 0, s.unsure,
+    if (!step.marks_unsure()) {
+      guard.pass(points, s.centroids, s.labels, s.shift, s.slack, !guard_current, s.unsure,
                  step.measures_every_pair() ? again : s.distance_count, s.threads);
+      guard_current = true;
+    } else {
+      guard_current = false;
+    }
     labels = s.labels;
     out.refined += decide_unsure(points, s.centroids, s.slack, exact, centres, s.unsure, labels.data());
   };
@@ -110,7 +118,23 @@ run_result run_exact(algorithm_id id, const float_rows& points, const exact_poin
   out.exact_centroids = std::move(centres);
   out.labels = std::move(labels);
   out.distance_count = s.distance_count;
+  out.algorithm = step.ran();
   return out;
+}
+
+}  // namespace
+
+run_result run_exact(algorithm_id id, const float_rows& points, const exact_points& exact,
+                     const run_options& options) {
+  return run_exact_with([&](const float_rows& start, const run_options& o) { return prepare_run(id, points, start, o); },
+                        points, exact, options);
+}
+
+run_result run_exact_auto(const std::string& guess, const float_rows& points, const exact_points& exact,
+                          const run_options& options) {
+  return run_exact_with(
+      [&](const float_rows& start, const run_options& o) { return prepare_auto_run(guess, points, start, o); },
+      points, exact, options);
 }
 
 }  // namespace quarvel

@@ -3,6 +3,8 @@
 #ifndef QUARVEL_ENGINE_EXACT_RUN_H
 #define QUARVEL_ENGINE_EXACT_RUN_H
 
+#include <string>
+
 #include "core/exact_door.h"
 #include "core/float_rows.h"
 #include "core/run.h"
@@ -21,6 +23,10 @@ namespace quarvel {
 // of the last assignment and reports max_iter + 1, not converged.
 run_result run_exact(algorithm_id id, const float_rows& points, const exact_points& exact,
                      const run_options& options);
+// The same for algorithm = "auto" (engine/auto_step.h), guess the rule table's pick: the
+// result's algorithm says what ran.
+run_result run_exact_auto(const std::string& guess, const float_rows& points, const exact_points& exact,
+                          const run_options& options);
 
 }  // namespace quarvel
 

@@ -41,9 +41,9 @@ const block_kernels avx2_kernels = {"avx2", kernels::nearest_avx2, kernels::dist
 #ifdef QUARVEL_AVX512_KERNEL
 const block_kernels avx512_kernels = {"avx512", kernels::nearest_avx512, kernels::distances_avx512,
                                       kernels::gathered_avx512, kernels::gathered_nearest_avx512,
-                                      kernels::crossed_avx512,
-                                      // The batched squares of the bound searches: AVX2's code.
-                                      kernels::squares_avx2};
+                                      // The bisector screen and the batched squares of the bound
+                                      // searches: AVX2's code.
+                                      kernels::crossed_avx2, kernels::squares_avx2};
 #endif
 
 const block_kernels& pick_kernels() {

@@ -434,12 +434,6 @@ QUARVEL_512 void gathered_nearest_avx512(const float* points, const std::uint32_
   if (i < n) gathered_nearest_avx2(points, index + i, n - i, d, blocks, to, chosen + i, nullptr);
 }
 
-void crossed_avx512(const float* const* x, const float* reach, const float* cut, std::size_t npoints,
-                    std::size_t d, const float* blocks, std::size_t nblocks, unsigned* masks,
-                    float* dists) {
-  crossed_avx2(x, reach, cut, npoints, d, blocks, nblocks, masks, dists);
-}
-
 // __builtin_cpu_supports also asks the operating system whether it saves the 512-bit state.
 bool have_avx512() {
   __builtin_cpu_init();

@@ -21,65 +21,42 @@
 namespace quarvel {
 namespace kernels {
 
-void nearest_portable(const float* points, std::size_t n, std::size_t d, const float* blocks,
-                      std::size_t k, int* chosen, float* best);
-void distances_portable(const float* x, std::size_t d, const float* blocks, std::size_t from,
-                        std::size_t to, float* out);
-void gathered_portable(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
-                      const float* blocks, std::size_t to, float* out);
-void gathered_nearest_portable(const float* points, const std::uint32_t* index, std::size_t n,
-                      std::size_t d, const float* blocks, std::size_t to, int* chosen,
-                      const std::uint32_t* ids);
-void squares_portable(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
-                      const float* blocks, std::size_t first, std::size_t last, float* out, std::size_t stride);
-void crossed_portable(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
-                   const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
+// The kernels of one instruction set, named <kernel>_<set>: the lane-based sets define them
+// all in kernel_set.inc; AVX-512 its own first four (it takes AVX2's squares and crossed).
+#define QUARVEL_DECLARE_BLOCK_KERNELS(set)                                                          \
+  void nearest_##set(const float* points, std::size_t n, std::size_t d, const float* blocks,      \
+                     std::size_t k, int* chosen, float* best);                                    \
+  void distances_##set(const float* x, std::size_t d, const float* blocks, std::size_t from,      \
+                       std::size_t to, float* out);                                               \
+  void gathered_##set(const float* points, const std::uint32_t* index, std::size_t n,             \
+                      std::size_t d, const float* blocks, std::size_t to, float* out);            \
+  void gathered_nearest_##set(const float* points, const std::uint32_t* index, std::size_t n,     \
+                              std::size_t d, const float* blocks, std::size_t to, int* chosen,    \
+                              const std::uint32_t* ids);
+#define QUARVEL_DECLARE_LANE_KERNELS(set)                                                           \
+  QUARVEL_DECLARE_BLOCK_KERNELS(set)                                                              \
+  void squares_##set(const float* points, const std::uint32_t* index, std::size_t n,              \
+                     std::size_t d, const float* blocks, std::size_t first, std::size_t last,     \
+                     float* out, std::size_t stride);                                             \
+  void crossed_##set(const float* const* x, const float* reach, const float* cut,                 \
+                     std::size_t npoints, std::size_t d, const float* blocks,                     \
+                     std::size_t nblocks, unsigned* masks, float* dists);
+
+QUARVEL_DECLARE_LANE_KERNELS(portable)
 #ifdef QUARVEL_SSE2_KERNEL
-void nearest_sse2(const float* points, std::size_t n, std::size_t d, const float* blocks,
-                  std::size_t k, int* chosen, float* best);
-void distances_sse2(const float* x, std::size_t d, const float* blocks, std::size_t from,
-                    std::size_t to, float* out);
-void gathered_sse2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
-                      const float* blocks, std::size_t to, float* out);
-void gathered_nearest_sse2(const float* points, const std::uint32_t* index, std::size_t n,
-                      std::size_t d, const float* blocks, std::size_t to, int* chosen,
-                      const std::uint32_t* ids);
-void squares_sse2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
-                      const float* blocks, std::size_t first, std::size_t last, float* out, std::size_t stride);
-void crossed_sse2(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
-                   const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
+QUARVEL_DECLARE_LANE_KERNELS(sse2)
 #endif
 #ifdef QUARVEL_AVX2_KERNEL
-void nearest_avx2(const float* points, std::size_t n, std::size_t d, const float* blocks,
-                  std::size_t k, int* chosen, float* best);
-void distances_avx2(const float* x, std::size_t d, const float* blocks, std::size_t from,
-                    std::size_t to, float* out);
-void gathered_avx2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
-                      const float* blocks, std::size_t to, float* out);
-void gathered_nearest_avx2(const float* points, const std::uint32_t* index, std::size_t n,
-                      std::size_t d, const float* blocks, std::size_t to, int* chosen,
-                      const std::uint32_t* ids);
-void squares_avx2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
-                      const float* blocks, std::size_t first, std::size_t last, float* out, std::size_t stride);
-void crossed_avx2(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
-                   const float* blocks, std::size_t nblocks, unsigned* masks, float* dists);
+QUARVEL_DECLARE_LANE_KERNELS(avx2)
 bool have_avx2();
 #endif
 #ifdef QUARVEL_AVX512_KERNEL
-void nearest_avx512(const float* points, std::size_t n, std::size_t d, const float* blocks,
-                    std::size_t k, int* chosen, float* best);
-void distances_avx512(const float* x, std::size_t d, const float* blocks, std::size_t from,
-                      std::size_t to, float* out);
-void gathered_avx512(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
-                     const float* blocks, std::size_t to, float* out);
-void gathered_nearest_avx512(const float* points, const std::uint32_t* index, std::size_t n,
-                             std::size_t d, const float* blocks, std::size_t to, int* chosen,
-                             const std::uint32_t* ids);
-void crossed_avx512(const float* const* x, const float* reach, const float* cut, std::size_t npoints,
-                    std::size_t d, const float* blocks, std::size_t nblocks, unsigned* masks,
-                    float* dists);
+QUARVEL_DECLARE_BLOCK_KERNELS(avx512)
 bool have_avx512();
 #endif
+
+#undef QUARVEL_DECLARE_LANE_KERNELS
+#undef QUARVEL_DECLARE_BLOCK_KERNELS
 
 }  // namespace kernels
 }  // namespace quarvel

@@ -55,35 +55,9 @@ struct lanes {
 
 }  // namespace
 
+#define QUARVEL_KERNEL_SET sse2
+#include "kernels/kernel_set.inc"
+#undef QUARVEL_KERNEL_SET
 #undef QUARVEL_LANES_TARGET
 
-namespace quarvel {
-namespace kernels {
-void nearest_sse2(const float* points, std::size_t n, std::size_t d, const float* blocks,
-                  std::size_t k, int* chosen, float* best) {
-  nearest_all(points, n, d, blocks, k, chosen, best);
-}
-void distances_sse2(const float* x, std::size_t d, const float* blocks, std::size_t from,
-                      std::size_t to, float* out) {
-  row_distances(x, d, blocks, from, to, out);
-}
-void gathered_sse2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
-                      const float* blocks, std::size_t to, float* out) {
-  gathered_distances_all(points, index, n, d, blocks, to, out);
-}
-void gathered_nearest_sse2(const float* points, const std::uint32_t* index, std::size_t n,
-                      std::size_t d, const float* blocks, std::size_t to, int* chosen,
-                      const std::uint32_t* ids) {
-  gathered_nearest_all(points, index, n, d, blocks, to, chosen, ids);
-}
-void squares_sse2(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
-                      const float* blocks, std::size_t first, std::size_t last, float* out, std::size_t stride) {
-  gathered_squares_all(points, index, n, d, blocks, first, last, out, stride);
-}
-void crossed_sse2(const float* const* x, const float* reach, const float* cut, std::size_t npoints, std::size_t d,
-                   const float* blocks, std::size_t nblocks, unsigned* masks, float* dists) {
-  crossed_all(x, reach, cut, npoints, d, blocks, nblocks, masks, dists);
-}
-}  // namespace kernels
-}  // namespace quarvel
 #endif

@@ -40,35 +40,80 @@ test_that("auto picks only routines that run on several threads, whatever the th
   set.seed(3)
   x <- matrix(runif(2 * 3000), ncol = 2)
   start <- x[sample(nrow(x), 400), ]
-  one <- suppressWarnings(qkmeans(x, start, threads = 1, max_iter = 3))
-  two <- suppressWarnings(qkmeans(x, start, threads = 2, max_iter = 3))
+  one <- suppressWarnings(qkmeans(x, start, threads = 1, iter.max = 3))
+  two <- suppressWarnings(qkmeans(x, start, threads = 2, iter.max = 3))
   expect_identical(one, two)
 })
 
-test_that("qkmeans() runs auto by default, says which routine ran, and matches that routine", {
+test_that("qkmeans() runs auto by default and says what ran: pass by pass when certified, the pick otherwise", {
   set.seed(5)
   x <- rbind(matrix(rnorm(400), ncol = 2), matrix(rnorm(400, 5), ncol = 2))
   start <- x[c(1, 2, 300), ]
   pick <- auto(nrow(x), ncol(x), 3)
+  named <- qkmeans(x, start, algorithm = pick)
+  expect_null(attr(named, "algorithm_requested"))
+  expect_output(print(named), sprintf("Algorithm %s: converged", pick), fixed = TRUE)
+  # Certified (the default): a problem this small runs Lloyd's passes alone.
+  ran <- sprintf("auto: lloyd %d", named$iter)
   for (fit in list(qkmeans(x, start), qkmeans(x, start, algorithm = "auto"),
                    qkmeans(x, start, algorithm = "AUTO"))) {
-    expect_identical(fit$algorithm, pick)
+    expect_identical(fit$algorithm, ran)
     expect_identical(attr(fit, "algorithm_requested"), "auto")
-    expect_output(print(fit), sprintf("Algorithm %s (picked by algorithm = \"auto\"): converged", pick),
-                  fixed = TRUE)
-    named <- qkmeans(x, start, algorithm = pick)
-    expect_null(attr(named, "algorithm_requested"))
-    expect_output(print(named), sprintf("Algorithm %s: converged", pick), fixed = TRUE)
+    expect_output(print(fit), sprintf("Algorithm auto (lloyd %d): converged", named$iter), fixed = TRUE)
     attr(fit, "algorithm_requested") <- NULL
+    fit$algorithm <- pick
     expect_identical(fit, named)
   }
-  # The routine is chosen from n, d and k: a large problem from k-means++, with the pick
-  # the rule gives for it.
+  # Not certified, the algorithms' passes may part near ties: the rule's pick runs alone.
+  fit <- qkmeans(x, start, certified = FALSE)
+  expect_identical(fit$algorithm, pick)
+  expect_output(print(fit), sprintf("Algorithm %s (picked by algorithm = \"auto\"): converged", pick),
+                fixed = TRUE)
   big <- matrix(runif(2 * 3000), ncol = 2)
   set.seed(1)
-  fit <- suppressWarnings(qkmeans(big, 500, threads = 1, max_iter = 3))
+  fit <- suppressWarnings(qkmeans(big, 500, threads = 1, iter.max = 3, certified = FALSE))
   expect_identical(fit$algorithm, auto(3000, 2, 500))
   expect_identical(fit$algorithm, "exponion")
+})
+
+# The measured auto: Lloyd's result whatever ran, and what ran decided from counted work.
+test_that("auto ends on Lloyd's clusters, centres and iterations, with the same count on any thread count", {
+  set.seed(11)
+  blobs <- function(n, d, k) {
+    centres <- matrix(runif(k * d, -20, 20), k, d)
+    centres[sample.int(k, n, replace = TRUE), , drop = FALSE] + matrix(rnorm(n * d), n, d)
+  }
+  shapes <- list(
+    list(x = blobs(20000, 2, 300), k = 300, iters = 40L),         # low d, many clusters
+    list(x = matrix(runif(20000 * 3), ncol = 3), k = 150, iters = 25L),
+    list(x = blobs(17000, 10, 60), k = 60, iters = 30L),
+    list(x = matrix(runif(18000 * 24), ncol = 24), k = 40, iters = 12L))  # stays Lloyd
+  ran <- character(0)
+  for (sh in shapes) {
+    set.seed(3)
+    start <- sh$x[sample(nrow(sh$x), sh$k), ]
+    lloyd <- suppressWarnings(qkmeans(sh$x, start, algorithm = "lloyd", iter.max = sh$iters, threads = 1))
+    one <- NULL
+    for (threads in c(1L, 3L)) {
+      fit <- suppressWarnings(qkmeans(sh$x, start, iter.max = sh$iters, threads = threads))
+      info <- sprintf("n = %d, d = %d, k = %d, %d threads: %s", nrow(sh$x), ncol(sh$x), sh$k, threads, fit$algorithm)
+      expect_identical(fit$cluster, lloyd$cluster, info = info)
+      expect_identical(fit$centers, lloyd$centers, info = info)
+      expect_identical(fit$iter, lloyd$iter, info = info)
+      expect_identical(fit$converged, lloyd$converged, info = info)
+      if (is.null(one)) one <- fit
+      expect_identical(fit$distance_calculations, one$distance_calculations, info = info)
+      expect_identical(fit$algorithm, one$algorithm, info = info)
+    }
+    # Every pass is named (a run cut short by iter.max reports iter.max + 1, as stats does).
+    passes <- as.integer(regmatches(one$algorithm, gregexpr("[0-9]+", one$algorithm))[[1]])
+    expect_identical(sum(passes), lloyd$iter - if (lloyd$converged) 0L else 1L, info = one$algorithm)
+    ran <- c(ran, one$algorithm)
+  }
+  # Low d and many clusters: Lloyd first, then Hamerly once its pass costs less than Lloyd's.
+  expect_match(ran[1], "^auto: lloyd [0-9]+, hamerly [0-9]+")
+  # Uniform data at d = 24: no bound algorithm pays, and Lloyd runs throughout.
+  expect_match(ran[4], "^auto: lloyd [0-9]+$")
 })
 
 test_that("a prefix still names a routine, and a wrong name lists auto among the choices", {

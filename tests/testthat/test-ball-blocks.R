@@ -8,12 +8,19 @@ blocked_distances <- function(x, centroids, block_rows)
 
 test_that("the row blocks were checked against the Eigen this build uses", {
   # checked_block_rows reads Eigen's internal blocking. With another Eigen a run takes the
-  # whole product (the same bits, n x k floats of memory); run this file's bit tests with
-  # blocks_checked_eigen (src/ball/ball_routines.h) set to the new version, and keep it if
-  # they pass.
+  # whole product (n x k floats of memory), whose bits are that Eigen's own: Eigen 3.3.9 rounds
+  # the product otherwise. DESCRIPTION asks for the RcppEigen of the checked Eigen, and
+  # `make deps` installs it into .rlib/ when an older one is found. For a new Eigen: run this
+  # file's bit tests with blocks_checked_eigen (src/ball/ball_routines.h) and the minimum in
+  # DESCRIPTION set to it, and keep both if they pass.
   r <- blocked_distances(matrix(0, 2, 1), matrix(0, 1, 1), 48)
   expect_identical(r$eigen, r$checked_eigen,
-                   label = "the Eigen version this build uses (the blocking was checked against another)")
+                   label = "the Eigen version this build uses (the blocking was checked against another; run make deps)")
+  # RcppEigen 0.3.X.Y.Z carries Eigen 3.X.Y.
+  linking <- utils::packageDescription("quarvel")$LinkingTo
+  wanted <- regmatches(linking, regexec("RcppEigen \\(>= ([0-9.]+)\\)", linking))[[1L]][2L]
+  expect_identical(unclass(package_version(wanted))[[1L]][2:4], r$checked_eigen,
+                   label = "the Eigen of the RcppEigen that DESCRIPTION asks for")
 })
 
 test_that("the table built in row blocks has the whole product's bits", {

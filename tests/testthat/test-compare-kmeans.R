@@ -24,7 +24,7 @@ test_that("all registered algorithms reach Lloyd's partition from the same seeds
   # Each row is the run qkmeans makes from the same seed: one set of seeds for all.
   for (i in seq_len(nrow(cmp))) {
     set.seed(3)
-    fit <- qkmeans(blobs, 6, algorithm = cmp$algorithm[i], max_iter = 1000)
+    fit <- qkmeans(blobs, 6, algorithm = cmp$algorithm[i], iter.max = 1000)
     expect_identical(c(fit$iter, fit$distance_calculations),
                      c(cmp$iterations[i], cmp$distance_calculations[i]), info = cmp$algorithm[i])
     expect_identical(fit$tot.withinss, cmp$tot.withinss[i], info = cmp$algorithm[i])
@@ -55,10 +55,10 @@ test_that("repetitions are timed after a warm-up, in rotating order, without cha
                                                 envir = .(rec)))))
   withr::defer(suppressMessages(untrace("run_algorithm", where = asNamespace("quarvel"))))
   algs <- c("lloyd", "hamerly", "tolva")
-  once <- compare_kmeans(blobs, 5, algorithms = algs, init = "sequential", max_iter = 50)
+  once <- compare_kmeans(blobs, 5, algorithms = algs, init = "sequential", iter.max = 50)
   expect_identical(rec$calls, c("lloyd 1", paste(algs, 50)))
   rec$calls <- character(0)
-  thrice <- compare_kmeans(blobs, 5, algorithms = algs, init = "sequential", max_iter = 50,
+  thrice <- compare_kmeans(blobs, 5, algorithms = algs, init = "sequential", iter.max = 50,
                            times = 3)
   expect_identical(rec$calls, c("lloyd 1", paste(algs[c(1, 2, 3, 2, 3, 1, 3, 1, 2)], 50)))
   # Rows stay in the table's order, Lloyd first, with the same counts and partitions.
@@ -111,7 +111,7 @@ test_that("the plot draws into png at both shapes, with or without title, log or
   skip_if_not(capabilities("png"))
   set.seed(5)
   cmps <- list(compare_kmeans(blobs, 4), compare_kmeans(blobs, 4, times = 2))
-  late <- suppressWarnings(compare_kmeans(blobs, 6, init = "sequential", max_iter = 1))
+  late <- suppressWarnings(compare_kmeans(blobs, 6, init = "sequential", iter.max = 1))
   late$same_as_lloyd[2] <- FALSE
   late$elapsed[3] <- 0
   cases <- expand.grid(cmp = 1:3, width = c(480, 960), log = c(FALSE, TRUE),

@@ -62,8 +62,9 @@ test_that("stopped at max_iter, quarvel counts and assigns as stats does", {
 test_that("the object is a kmeans object whose methods are quarvel's", {
   fit <- qkmeans(door_x, door_start)
   expect_identical(class(fit), c("qkmeans", "kmeans"))
-  expect_output(print(fit), sprintf("K-means clustering with 3 clusters of sizes %s\nAlgorithm %s (picked by algorithm = \"auto\"): ",
-                                    paste(fit$size, collapse = ", "), fit$algorithm), fixed = TRUE)
+  # auto, certified: a problem this small runs Lloyd's passes alone, and says so.
+  expect_output(print(fit), sprintf("K-means clustering with 3 clusters of sizes %s\nAlgorithm auto (lloyd %d): converged",
+                                    paste(fit$size, collapse = ", "), fit$iter), fixed = TRUE)
   expect_s3_class(summary(fit), "summary.qkmeans")
   expect_identical(fitted(fit, "classes"), fit$cluster)
   expect_identical(predict(fit, door_x), fit$cluster)

@@ -4,9 +4,20 @@
 
 #include "ball/ball_ring.h"
 #include "core/console.h"
+#include "core/steps.h"
 #include "seeding/ball_seeding.h"
 
 namespace quarvel {
+
+bool check_convergence(const point_matrix& new_centroids, const point_matrix& old_centroids,
+                       float tolerance, std::vector<float>& scratch) {
+  if (new_centroids.rows() != old_centroids.rows() || new_centroids.cols() != old_centroids.cols())
+    return false;
+  scratch.resize(static_cast<std::size_t>(new_centroids.rows()));
+  for (Eigen::Index c = 0; c < new_centroids.rows(); ++c)
+    scratch[static_cast<std::size_t>(c)] = row_distance(new_centroids, c, old_centroids, c);
+  return converged(rms_shift(scratch), tolerance);
+}
 
 void print_ball_statistics(const ball_run& run, const char* header, std::clock_t start, std::clock_t end) {
   // Time per round in the clock's own ticks, as (ticks / 1000) * 1000 / iterations; with no

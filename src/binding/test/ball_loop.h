@@ -25,6 +25,11 @@ struct output_data {
   bool converged = false;
 };
 
+// Converged when tolerance >= the root mean square of the row shifts (Lloyd's measure), with
+// a scratch vector the caller keeps; never for different shapes or no rows (NaN).
+bool check_convergence(const point_matrix& new_centroids, const point_matrix& old_centroids,
+                       float tolerance, std::vector<float>& scratch);
+
 // The six statistics lines, headed by the header line.
 void print_ball_statistics(const ball_run& run, const char* header, std::clock_t start, std::clock_t end);
 
