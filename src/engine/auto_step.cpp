@@ -71,15 +71,23 @@ class auto_step final : public assignment_step {
     if (!s.options.certified)
       throw std::invalid_argument("algorithm \"auto\" switches algorithms between passes, which only certified runs allow.");
     // Where the rule table names Lloyd, Lloyd runs alone; where it names a bound algorithm,
-    // the run starts with Lloyd all the same and the probe decides.
+    // the run starts with Hamerly (at the door, whose exact decisions make Lloyd's pass dear,
+    // it was the cheaper on seven of eight calibration shapes) and keeps it while its
+    // measured passes cost less than Lloyd's; after a drop the probe decides.
     candidate_ = guess != lloyd_driver.name && fits(s, prices[0]) ? &prices[0] : nullptr;
     probing_ = candidate_ != nullptr && s.n >= probe_points * probe_spread;
   }
 
   void first(loop_state& s) override {
+    if (candidate_ != nullptr) {
+      bound_ = candidate_->algorithm->step(s);
+      bound_->first(s);
+      note(*bound_);
+      plan_ = planned::bound_next;
+      return;
+    }
     lloyd_->first(s);
     note(*lloyd_);
-    if (probing_) probe_start(s);
   }
 
   void next(loop_state& s) override {
