@@ -102,6 +102,22 @@ inline float* scratch_squares(thread_scratch& scratch, std::size_t k) {
   return scratch.squares.data();
 }
 
+// The squared distances of the points start + index[0 .. count) to every centroid, from the
+// pair pass's blocks (the centroids in force), search_batch points at a time: visit(q, sq)
+// for each in order, q its place in index and sq its row (square_row_width(k) floats).
+template <class Visit>
+void for_square_rows(const bound_run& run, thread_scratch& scratch, std::size_t start,
+                     const std::uint32_t* index, std::size_t count, Visit visit) {
+  const std::size_t width = square_row_width(run.k);
+  float* squares = scratch_squares(scratch, run.k);
+  for (std::size_t first = 0; first < count; first += search_batch) {
+    const std::size_t m = count - first < search_batch ? count - first : search_batch;
+    gathered_squares(run.points.row(start), index + first, m, run.pair_blocks, 0, width / centroid_block_width,
+                     squares, width);
+    for (std::size_t p = 0; p < m; ++p) visit(first + p, squares + p * width);
+  }
+}
+
 // distance(x[p], c[p]) for P pairs, each summed on its own in ascending coordinate order as
 // distance() sums it; interleaved only so that no sum waits for another's additions.
 template <int P>

@@ -142,59 +142,51 @@ struct exponion_search : no_search_tables {
              const order_key* ball, const std::uint32_t* ball_size, const float* beyond, std::size_t count,
              int* labels, float* upper, float* lower) {
     if (count == 0) return;
-    const std::size_t width = square_row_width(k_);
-    float* squares = scratch_squares(scratch, k_);
     if (scratch.keys.size() < k_) scratch.keys.resize(k_);
     order_key* picked = scratch.keys.data();
-    for (std::size_t first = 0; first < count; first += search_batch) {
-      const std::size_t m = count - first < search_batch ? count - first : search_batch;
-      gathered_squares(run.points.row(start), wide + first, m, run.pair_blocks, 0, width / centroid_block_width,
-                       squares, width);
-      for (std::size_t p = 0; p < m; ++p) {
-        const std::size_t i = start + wide[first + p];
-        const int a = labels[i];
-        const std::size_t c = static_cast<std::size_t>(a);
-        const float* sq = squares + p * width;
-        const float* own = run.centroids.row(c);
-        const order_key cut = ball[first + p];
-        // Every member of the ball but a is counted; a is one when its own key is below the cut.
-        scratch.count += ball_size[first + p] - (self_key_[c] < cut ? 1 : 0);
-        if (run.published) lower[i] = beyond[first + p];
-        if (run.published && run.slack.certified) {
-          // Certified, the nearest (ties to the lower index) and the second-nearest distance
-          // do not depend on the order in which the members are offered: they go in index
-          // order under a screen that narrows as they come, and a key places only those
-          // under the screen in the ball (none is needed when it holds every centroid, as
-          // in the first pass, whose u is the distance to centroid 0).
-          labels[i] = scan_ball(run, sq, a, ball_size[first + p] == k_, cut, upper[i], lower[i]);
-          continue;
-        }
-        if (k_ < walk_below) {
-          labels[i] = walk(run, c, ball_size[first + p], sq, upper[i], lower[i]);
-          continue;
-        }
-        // Published: the nearest other square of the row (a member of the ball, or outside it
-        // and then no nearer than the bound it replaces) starts l, so that few are picked.
-        if (run.published) lower[i] = nearest_other(sq, c, lower[i]);
-        const float screen = square_screen(upper[i], lower[i], run.slack);
-        std::size_t n_picked = 0;
-        for (std::size_t j = next_square_below(sq, screen, 0, k_); j < k_;
-             j = next_square_below(sq, screen, j + 1, k_)) {
-          if (j == c) continue;
-          const order_key key = make_order_key(distance(own, run.centroids.row(j), run.d), static_cast<int>(j));
-          if (key < cut) picked[n_picked++] = key;
-        }
-        std::sort(picked, picked + n_picked);
-        int best = a;
-        for (std::size_t q = 0; q < n_picked; ++q) {
-          const int j = order_key_index(picked[q]);
-          if (offer_candidate(std::sqrt(sq[static_cast<std::size_t>(j)]), j, best, run.slack, upper[i],
-                              lower[i]) == candidate::nearest)
-            best = j;
-        }
-        labels[i] = best;
+    for_square_rows(run, scratch, start, wide, count, [&](std::size_t q, const float* sq) {
+      const std::size_t i = start + wide[q];
+      const int a = labels[i];
+      const std::size_t c = static_cast<std::size_t>(a);
+      const float* own = run.centroids.row(c);
+      const order_key cut = ball[q];
+      // Every member of the ball but a is counted; a is one when its own key is below the cut.
+      scratch.count += ball_size[q] - (self_key_[c] < cut ? 1 : 0);
+      if (run.published) lower[i] = beyond[q];
+      if (run.published && run.slack.certified) {
+        // Certified, the nearest (ties to the lower index) and the second-nearest distance
+        // do not depend on the order in which the members are offered: they go in index
+        // order under a screen that narrows as they come, and a key places only those
+        // under the screen in the ball (none is needed when it holds every centroid, as
+        // in the first pass, whose u is the distance to centroid 0).
+        labels[i] = scan_ball(run, sq, a, ball_size[q] == k_, cut, upper[i], lower[i]);
+        return;
       }
-    }
+      if (k_ < walk_below) {
+        labels[i] = walk(run, c, ball_size[q], sq, upper[i], lower[i]);
+        return;
+      }
+      // Published: the nearest other square of the row (a member of the ball, or outside it
+      // and then no nearer than the bound it replaces) starts l, so that few are picked.
+      if (run.published) lower[i] = nearest_other(sq, c, lower[i]);
+      const float screen = square_screen(upper[i], lower[i], run.slack);
+      std::size_t n_picked = 0;
+      for (std::size_t j = next_square_below(sq, screen, 0, k_); j < k_;
+           j = next_square_below(sq, screen, j + 1, k_)) {
+        if (j == c) continue;
+        const order_key key = make_order_key(distance(own, run.centroids.row(j), run.d), static_cast<int>(j));
+        if (key < cut) picked[n_picked++] = key;
+      }
+      std::sort(picked, picked + n_picked);
+      int best = a;
+      for (std::size_t r = 0; r < n_picked; ++r) {
+        const int j = order_key_index(picked[r]);
+        if (offer_candidate(std::sqrt(sq[static_cast<std::size_t>(j)]), j, best, run.slack, upper[i],
+                            lower[i]) == candidate::nearest)
+          best = j;
+      }
+      labels[i] = best;
+    });
   }
 
   // The distances from c to every centroid come again from the blocks of the pair pass, with

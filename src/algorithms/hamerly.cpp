@@ -30,25 +30,17 @@ struct hamerly_search : no_search_tables {
   // fails the test is searched as search() would. Returns how many were.
   std::size_t fused(const bound_run& run, thread_scratch& scratch, std::size_t start, const std::uint32_t* tight,
                     std::size_t count, const float* floor, int* labels, float* upper, float* lower) {
-    const std::size_t k = run.k, width = square_row_width(k);
-    float* squares = scratch_squares(scratch, k);
     std::size_t looked = 0;
-    for (std::size_t first = 0; first < count; first += search_batch) {
-      const std::size_t m = count - first < search_batch ? count - first : search_batch;
-      gathered_squares(run.points.row(start), tight + first, m, run.pair_blocks, 0, width / centroid_block_width,
-                       squares, width);
-      for (std::size_t p = 0; p < m; ++p) {
-        const std::size_t b = tight[first + p], i = start + b;
-        float* sq = squares + p * width;
-        const int a = labels[i];
-        const float u = std::sqrt(sq[static_cast<std::size_t>(a)]);
-        upper[i] = u;
-        if (floor[b] >= run.slack.widen(u)) continue;
-        ++looked;
-        labels[i] = scan(run, sq, a, upper[i], lower[i]);
-      }
-    }
-    scratch.count += count + looked * (k - 1);
+    for_square_rows(run, scratch, start, tight, count, [&](std::size_t q, float* sq) {
+      const std::size_t b = tight[q], i = start + b;
+      const int a = labels[i];
+      const float u = std::sqrt(sq[static_cast<std::size_t>(a)]);
+      upper[i] = u;
+      if (floor[b] >= run.slack.widen(u)) return;
+      ++looked;
+      labels[i] = scan(run, sq, a, upper[i], lower[i]);
+    });
+    scratch.count += count + looked * (run.k - 1);
     return looked;
   }
 
@@ -59,18 +51,11 @@ struct hamerly_search : no_search_tables {
   // thrown away, which is why it is not counted.
   void search(const bound_run& run, thread_scratch& scratch, std::size_t start, const std::uint32_t* look,
               std::size_t count, int* labels, float* upper, float* lower) {
-    const std::size_t k = run.k, width = square_row_width(k);
-    float* squares = scratch_squares(scratch, k);
-    for (std::size_t first = 0; first < count; first += search_batch) {
-      const std::size_t m = count - first < search_batch ? count - first : search_batch;
-      gathered_squares(run.points.row(start), look + first, m, run.pair_blocks, 0, width / centroid_block_width,
-                       squares, width);
-      for (std::size_t p = 0; p < m; ++p) {
-        const std::size_t i = start + look[first + p];
-        labels[i] = scan(run, squares + p * width, labels[i], upper[i], lower[i]);
-      }
-      scratch.count += m * (k - 1);
-    }
+    for_square_rows(run, scratch, start, look, count, [&](std::size_t q, float* sq) {
+      const std::size_t i = start + look[q];
+      labels[i] = scan(run, sq, labels[i], upper[i], lower[i]);
+    });
+    scratch.count += count * (run.k - 1);
   }
 
  private:

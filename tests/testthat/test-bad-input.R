@@ -319,3 +319,43 @@ test_that("the front door gives a clear R error naming the argument for every ba
     expect_match(conditionMessage(got), case$msg, fixed = TRUE, label = paste(case$name, algorithm))
   }
 })
+
+test_that("a table that does not fit in the process's memory is the memory-request error with the sizes", {
+  skip_on_os(c("windows", "mac"))
+  skip_if_not_installed("processx")
+  skip_if(!nzchar(Sys.which("prlimit")), "no prlimit")
+  skip_if(nzchar(Sys.getenv("ASAN_OPTIONS")), "AddressSanitizer's allocator stops the process instead")
+  # A child R holds its data, then gets an address-space limit 50 MiB above what it holds,
+  # below what the runs' own check sees (the machine's memory): the tables of the door and
+  # of a routine fail to allocate.
+  script <- withr::local_tempfile(fileext = ".R")
+  writeLines(c(
+    "library(quarvel)",
+    "x <- matrix(runif(2e7), ncol = 2)",
+    "cat('ready\\n')",
+    "invisible(readLines(file('stdin'), n = 1))",
+    "for (f in list(function() qkmeans(x, 20, init = 'sequential', iter.max = 2, threads = 1),",
+    "               function() cpp_hamerly_kmeans(x, 20L, 0, 2L, 'sequential', 0L, FALSE))) {",
+    "  err <- tryCatch({ f(); NULL }, error = identity)",
+    "  cat(class(err)[1], conditionMessage(err), '\\n', sep = '|')",
+    "}"), script)
+  child <- processx::process$new(file.path(R.home("bin"), "Rscript"), script, stdin = "|",
+                                 stdout = "|", stderr = "|",
+                                 env = c("current", R_LIBS = paste(.libPaths(), collapse = ":")))
+  withr::defer(child$kill())
+  lines <- character(0)
+  while (!any(grepl("ready", lines)) && child$is_alive()) {
+    child$poll_io(100)
+    lines <- c(lines, child$read_output_lines())
+  }
+  status <- readLines(sprintf("/proc/%d/status", child$get_pid()))
+  held_kib <- as.numeric(sub("[^0-9]*([0-9]+).*", "\\1", grep("^VmSize", status, value = TRUE)))
+  expect_identical(system2("prlimit", c(sprintf("--pid=%d", child$get_pid()),
+                                        sprintf("--as=%.0f", (held_kib + 50 * 1024) * 1024))), 0L)
+  child$write_input("go\n")
+  child$wait(60000)
+  got <- child$read_all_output_lines()
+  expect_identical(got, c(
+    "quarvel::memory_request_error|the data of n = 10000000 points and d = 2 columns needs more memory than this R process could get (an allocation failed); use fewer points, or free memory.|",
+    "quarvel::memory_request_error|cpp_hamerly_kmeans() with k = 20 clusters, n = 10000000 points and d = 2 columns needs more memory than this R process could get (an allocation failed); use fewer points or a smaller k, or free memory.|"))
+})
