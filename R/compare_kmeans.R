@@ -149,6 +149,8 @@
 compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = "kmeans++",
                            tol = 0, iter.max = 1000L, times = 1L, threads = NULL,
                            certified = TRUE, progress = default_progress(), k, max_iter) {
+  # Shards run the algorithms that need no whole cluster's state (kmeans_shards()).
+  if (missing(algorithms) && inherits(x, "kmeans_shards")) algorithms <- shard_algorithms()
   if (!is.character(algorithms) || length(algorithms) == 0L || anyNA(algorithms))
     stop_arg("`algorithms` must be a character vector of algorithm names, e.g. c(\"lloyd\", \"hamerly\"); see kmeans_algorithms().")
   algorithms <- vapply(algorithms, resolve_algorithm, character(1), arg = "algorithms",
@@ -162,7 +164,7 @@ compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = 
   seeds <- door$plan$draw(door$threads, door$progress)
   # One untimed Lloyd iteration first, so that the first algorithm timed does not also pay
   # for cold caches, fresh memory pages and a processor still raising its clock.
-  run_algorithm("lloyd", door$points, seeds, door$tol, 1L, threads = door$threads)
+  if (is.null(door$shards)) run_algorithm("lloyd", door$points, seeds, door$tol, 1L, threads = door$threads)
   order <- timing_order(length(algorithms), times)
   runs <- vector("list", length(algorithms))
   elapsed <- matrix(NA_real_, length(algorithms), times)
@@ -170,23 +172,21 @@ compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = 
     for (i in order[, r]) {
       run <- door_run(door, algorithms[i], seeds)
       elapsed[i, r] <- run$elapsed
-      if (is.null(runs[[i]])) runs[[i]] <- run
+      if (is.null(runs[[i]])) runs[[i]] <- compared_run(door, run, algorithms[i])
     }
   }
   for (i in seq_along(runs)) runs[[i]]$elapsed <- stats::median(elapsed[i, ])
   dist <- vapply(runs, function(r) r$distance_calculations, numeric(1))
-  reference <- runs[[1L]]$cluster
   result <- data.frame(
     algorithm = algorithms,
     iterations = vapply(runs, function(r) r$iterations, integer(1)),
     distance_calculations = dist,
     fraction_of_lloyd = dist / dist[1L],
     elapsed = vapply(runs, function(r) r$elapsed, numeric(1)),
-    tot.withinss = vapply(runs, function(r)
-      sum(fit_sums(x, run_centers(x, r, door$threads), r$cluster, door$threads)$withinss),
-      numeric(1)),
+    tot.withinss = vapply(runs, function(r) r$tot.withinss, numeric(1)),
     refined = vapply(runs, function(r) r$refined, numeric(1)),
-    same_as_lloyd = vapply(runs, function(r) same_partition(r$cluster, reference), logical(1)),
+    same_as_lloyd = vapply(seq_along(runs), function(i) same_as_first(door, runs, algorithms, i),
+                           logical(1)),
     converged = vapply(runs, function(r) r$converged, logical(1)),
     stringsAsFactors = FALSE
   )
@@ -200,6 +200,23 @@ compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = 
             k = door$k, init = door$init, tol = door$tol, iter.max = iter.max,
             times = times, centre_distances = stats::setNames(centre, algorithms),
             auto = auto_algorithm(nrow(x), ncol(x), door$k))
+}
+
+# A run as the comparison keeps it, with its tot.withinss: about the clusters' means in
+# double, as qkmeans() computes it. A run on shards leaves its labels on the workers under
+# the algorithm's name.
+compared_run <- function(door, run, algorithm) {
+  run$tot.withinss <- if (!is.null(door$shards))
+    new_qkmeans_shards(door$shards, run, algorithm, door$tol, gather = FALSE, mark = algorithm)$tot.withinss
+  else sum(fit_sums(door$x, run_centers(door$x, run, door$threads), run$cluster,
+                    door$threads)$withinss)
+  run
+}
+
+# Whether run i ends in the partition of the first run (Lloyd's).
+same_as_first <- function(door, runs, algorithms, i) {
+  if (is.null(door$shards)) return(same_partition(runs[[i]]$cluster, runs[[1L]]$cluster))
+  shards_same_partition(door$shards, algorithms[1L], algorithms[i])
 }
 
 # The centroid-to-centroid distances in a run's count (?compare_kmeans): the bound-based

@@ -10,17 +10,21 @@
 # gives it, and init the starting centroids' source for messages and attributes.
 door_prepare <- function(x, centers, k, init, init_given, iter.max, tol, threads, certified,
                          progress) {
-  x <- as_point_matrix(x)
+  # Shards (kmeans_shards()) stay on their workers, which resolve `threads` each for itself.
+  shards <- if (inherits(x, "kmeans_shards")) x$state
+  if (is.null(shards)) x <- as_point_matrix(x)
   tol <- check_tol(tol)
-  threads <- resolve_threads(threads)
+  threads <- if (is.null(shards)) resolve_threads(threads) else
+    if (!is.null(threads)) check_threads(threads, "`threads`")
   certified <- check_flag(certified, "certified")
   progress <- check_flag(progress, "progress")
   start <- centers_or_k(centers, k, init, init_given)
-  points <- prepare_points(x, threads)
-  plan <- seed_plan(x, start$centers, start$init, arg = start$init_arg, k_arg = start$k_arg,
-                    points = points)
-  list(x = x, points = points, plan = plan, k = plan$k, tol = tol, iter.max = iter.max,
-       threads = threads, certified = certified, progress = progress,
+  points <- if (is.null(shards)) prepare_points(x, threads)
+  plan <- if (is.null(shards))
+    seed_plan(x, start$centers, start$init, arg = start$init_arg, k_arg = start$k_arg, points = points)
+  else shards_seed_plan(shards, start$centers, start$init, arg = start$init_arg, k_arg = start$k_arg)
+  list(x = x, shards = shards, points = points, plan = plan, k = plan$k, tol = tol,
+       iter.max = iter.max, threads = threads, certified = certified, progress = progress,
        init = init_label(start$init))
 }
 
@@ -29,9 +33,13 @@ door_prepare <- function(x, centers, k, init, init_given, iter.max, tol, threads
 door_run <- function(door, algorithm, seeds, label = progress_label(algorithm),
                      trace = FALSE) {
   with_progress(door$progress, label, door$iter.max, trace = trace, function(observer)
-    run_algorithm(algorithm, door$points, seeds, door$tol, door$iter.max,
-                  threads = door$threads, certified = door$certified, observer = observer,
-                  exact = door$x))
+    if (is.null(door$shards))
+      run_algorithm(algorithm, door$points, seeds, door$tol, door$iter.max,
+                    threads = door$threads, certified = door$certified, observer = observer,
+                    exact = door$x)
+    else
+      shards_run(door$shards, algorithm, seeds, door$tol, door$iter.max, threads = door$threads,
+                 certified = door$certified, observer = observer))
 }
 
 # Where the starting centroids came from, as print() and the attributes show it.

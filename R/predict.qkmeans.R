@@ -36,6 +36,7 @@ predict.qkmeans <- function(object, newdata, ...) {
   if (missing(newdata)) return(object$cluster)
   if (is.null(newdata))
     stop_arg("`newdata` is NULL; give a numeric matrix or data frame with the columns the clustering was fitted to, or leave it out for the clusters of the training data.")
+  if (inherits(newdata, "kmeans_shards")) return(predict_shards(object, newdata))
   centers <- object$centers
   d <- ncol(centers)
   if (is.null(dim(newdata)) && is.atomic(newdata) && d > 1L)

@@ -373,6 +373,7 @@ qkmeans <- function(x, centers, iter.max = 100L, nstart = 1L, algorithm = "auto"
 # squares are computed in double from them; the run's single-precision centroids stay as
 # attribute float_centers. `tol` is kept as an attribute.
 new_qkmeans <- function(x, run, algorithm, tol = 0, threads = 1L) {
+  if (inherits(x, "kmeans_shards")) return(new_qkmeans_shards(x$state, run, algorithm, tol))
   k <- nrow(run$centroids)
   labels <- list(as.character(seq_len(k)), colnames(x))
   float_centers <- run$centroids
@@ -384,6 +385,12 @@ new_qkmeans <- function(x, run, algorithm, tol = 0, threads = 1L) {
   if (!is.null(rownames(x))) names(cluster) <- rownames(x)
   # Native, in the order and precision of within_ss() and sum(scale(x, scale = FALSE)^2).
   sums <- fit_sums(x, centers, run$cluster, threads)
+  qkmeans_fit(cluster, centers, float_centers, sums, run, algorithm, tol)
+}
+
+# The "qkmeans" object from its parts: sums is list(withinss, totss, size); further
+# attributes come in `...`.
+qkmeans_fit <- function(cluster, centers, float_centers, sums, run, algorithm, tol, ...) {
   withinss <- sums$withinss
   totss <- sums$totss
   structure(list(
@@ -400,5 +407,5 @@ new_qkmeans <- function(x, run, algorithm, tol = 0, threads = 1L) {
     refined = run$refined,
     algorithm = algorithm,
     converged = run$converged
-  ), class = c("qkmeans", "kmeans"), tol = tol, float_centers = float_centers)
+  ), class = c("qkmeans", "kmeans"), tol = tol, float_centers = float_centers, ...)
 }

@@ -9,7 +9,13 @@ algorithms <- c("lloyd", "elkan", "hamerly", "annulus", "exponion", "tolva", "ba
 allowed <- c(sprintf("_quarvel_cpp_%s_kmeans", algorithms),
              "quarvel_run", "quarvel_prepare", "quarvel_run_floats", "quarvel_choose_threads",
              "quarvel_algorithms", "quarvel_kmeans_pp", "quarvel_predict", "quarvel_fit_sums",
-             "quarvel_cluster_means", "quarvel_scan_values", "quarvel_regular_file")
+             "quarvel_cluster_means", "quarvel_scan_values", "quarvel_regular_file",
+             # the sharded runs (R/shards.R)
+             sprintf("quarvel_shard_%s", c("ranges", "conditioning", "points", "frame", "layout",
+                                           "merged_layout", "start", "next", "labels", "merge",
+                                           "update", "advance", "stop", "result", "pp", "pp_add",
+                                           "pp_chain", "pp_pick", "rows", "cluster_sums",
+                                           "within", "columns", "total", "finish")))
 extra <- setdiff(routines, allowed)
 if (length(extra))
   stop("the installed quarvel registers routines that are not the product's: ", toString(extra),

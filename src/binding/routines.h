@@ -22,6 +22,33 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
 
 }  // namespace quarvel
 
+// The sharded runs' entries (binding/shard_entry.cpp, R/shards.R).
+#define QUARVEL_SHARD_ROUTINES(X)      \
+  X(quarvel_shard_ranges, 2)           \
+  X(quarvel_shard_conditioning, 2)     \
+  X(quarvel_shard_points, 4)           \
+  X(quarvel_shard_frame, 2)            \
+  X(quarvel_shard_layout, 1)           \
+  X(quarvel_shard_merged_layout, 1)    \
+  X(quarvel_shard_start, 8)            \
+  X(quarvel_shard_next, 5)             \
+  X(quarvel_shard_labels, 1)           \
+  X(quarvel_shard_merge, 8)            \
+  X(quarvel_shard_update, 2)           \
+  X(quarvel_shard_advance, 2)          \
+  X(quarvel_shard_stop, 1)             \
+  X(quarvel_shard_result, 1)           \
+  X(quarvel_shard_pp, 1)               \
+  X(quarvel_shard_pp_add, 4)           \
+  X(quarvel_shard_pp_chain, 2)         \
+  X(quarvel_shard_pp_pick, 2)          \
+  X(quarvel_shard_rows, 2)             \
+  X(quarvel_shard_cluster_sums, 5)     \
+  X(quarvel_shard_within, 5)           \
+  X(quarvel_shard_columns, 3)          \
+  X(quarvel_shard_total, 5)            \
+  X(quarvel_shard_finish, 4)
+
 // Internal entries for the R functions of the package, registered but not exported.
 // X(symbol, number of arguments).
 #define QUARVEL_INTERNAL_ROUTINES(X) \
@@ -35,7 +62,8 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
   X(quarvel_fit_sums, 5)             \
   X(quarvel_cluster_means, 4)        \
   X(quarvel_scan_values, 2)          \
-  X(quarvel_regular_file, 1)
+  X(quarvel_regular_file, 1)         \
+  QUARVEL_SHARD_ROUTINES(X)
 
 extern "C" SEXP quarvel_run(SEXP data, SEXP centroids, SEXP algorithm, SEXP tol, SEXP max_iter,
                             SEXP options);
@@ -63,5 +91,15 @@ extern "C" SEXP quarvel_scan_values(SEXP x, SEXP threads);
 
 // Whether a path names a regular file (io/input_file.h), for the door's centroid files.
 extern "C" SEXP quarvel_regular_file(SEXP path);
+
+#define QUARVEL_DECLARE_SHARD_ENTRY(symbol, nargs) extern "C" SEXP symbol(QUARVEL_SEXP_ARGS_##nargs);
+#define QUARVEL_SEXP_ARGS_1 SEXP
+#define QUARVEL_SEXP_ARGS_2 SEXP, SEXP
+#define QUARVEL_SEXP_ARGS_3 SEXP, SEXP, SEXP
+#define QUARVEL_SEXP_ARGS_4 SEXP, SEXP, SEXP, SEXP
+#define QUARVEL_SEXP_ARGS_5 SEXP, SEXP, SEXP, SEXP, SEXP
+#define QUARVEL_SEXP_ARGS_7 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
+#define QUARVEL_SEXP_ARGS_8 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
+QUARVEL_SHARD_ROUTINES(QUARVEL_DECLARE_SHARD_ENTRY)
 
 #endif

@@ -222,6 +222,24 @@ void exact_sums::merge(const exact_sums& other) {
   }
 }
 
+std::vector<std::int64_t> exact_sums::record() const {
+  std::vector<std::int64_t> out(words_);
+  out.insert(out.end(), counts_.begin(), counts_.end());
+  out.insert(out.end(), bad_.begin(), bad_.end());
+  return out;
+}
+
+bool exact_sums::merge_record(const std::int64_t* record, std::size_t size) {
+  if (size != words_.size() + 2 * k_) return false;
+  for (std::size_t i = 0; i < words_.size(); ++i) words_[i] += record[i];
+  const std::int64_t* counts = record + words_.size();
+  for (std::size_t c = 0; c < k_; ++c) {
+    counts_[c] += counts[c];
+    bad_[c] = static_cast<unsigned char>(bad_[c] | (counts[k_ + c] != 0));
+  }
+  return true;
+}
+
 void exact_sums::clear() {
   std::fill(words_.begin(), words_.end(), 0);
   std::fill(counts_.begin(), counts_.end(), 0);

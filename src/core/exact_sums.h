@@ -60,6 +60,13 @@ class exact_sums {
   void merge(const exact_sums& other);
   void clear();
 
+  // The sums as one record of integers: the words, then the k counts, then the k non-finite
+  // flags; how sums made elsewhere (a shard's, on another process) travel to be merged.
+  std::vector<std::int64_t> record() const;
+  // INOUT: a record of sums with this layout and k added to these (exactly); false when its
+  // size is not theirs.
+  bool merge_record(const std::int64_t* record, std::size_t size);
+
   long long count(std::size_t c) const { return counts_[c]; }
   bool nonfinite(std::size_t c) const { return bad_[c] != 0; }
 

@@ -21,37 +21,66 @@ int scale_for(double largest) {
 
 }  // namespace
 
-conditioned_points condition_points(const point_view& view, int threads, bool condition) {
+column_ranges ranges_of(const point_view& view, int threads) {
   const std::size_t n = view.n, d = view.d;
-  conditioned_points out;
-  out.offset.assign(d, 0.0);
-  // Reading and rounding a value costs a fraction of a distance coordinate.
+  column_ranges out;
+  out.lo.assign(d, 0.0);
+  out.hi.assign(d, 0.0);
+  // Reading a value costs a fraction of a distance coordinate.
   const thread_team team = threads_for_work(threads, static_cast<double>(n) * static_cast<double>(d) / 8.0);
-  // Column ranges: each column on one thread, so no thread count changes them.
-  std::vector<double> lo(d, 0.0), hi(d, 0.0);
+  // Each column on one thread, so no thread count changes them.
 #pragma omp parallel for schedule(static) num_threads(team_size(team))
-  for (std::size_t j = 0; j < (condition && n > 0 ? d : 0); ++j) {
+  for (std::size_t j = 0; j < (n > 0 ? d : 0); ++j) {
     const double* col = view.values + j * n;
     double a = col[0], b = col[0];
     for (std::size_t i = 1; i < n; ++i) {
       a = std::min(a, col[i]);
       b = std::max(b, col[i]);
     }
-    lo[j] = a;
-    hi[j] = b;
+    out.lo[j] = a;
+    out.hi[j] = b;
   }
+  return out;
+}
+
+conditioning conditioning_for(const column_ranges& ranges) {
+  const std::size_t d = ranges.lo.size();
+  conditioning out;
+  out.offset.assign(d, 0.0);
   double largest = 0.0;
-  for (std::size_t j = 0; condition && j < d; ++j) {
-    if (!std::isfinite(hi[j] - lo[j]))
+  for (std::size_t j = 0; j < d; ++j) {
+    const double lo = ranges.lo[j], hi = ranges.hi[j];
+    if (!std::isfinite(hi - lo))
       throw std::invalid_argument(
           "the data's range does not fit in double precision (values near +-1.8e308); rescale "
           "the data, e.g. with scale().");
     // The middle of the range, exact where lo + hi does not overflow.
-    const double mid = lo[j] / 2 + hi[j] / 2;
+    const double mid = lo / 2 + hi / 2;
     out.offset[j] = mid;
-    largest = std::max({largest, std::fabs(hi[j] - mid), std::fabs(lo[j] - mid)});
+    largest = std::max({largest, std::fabs(hi - mid), std::fabs(lo - mid)});
   }
-  out.scale = condition ? scale_for(largest) : 0;
+  out.scale = scale_for(largest);
+  return out;
+}
+
+conditioned_points condition_points(const point_view& view, int threads, bool condition) {
+  if (!condition) {
+    conditioning none;
+    none.offset.assign(view.d, 0.0);
+    return condition_points(view, none, threads, false);
+  }
+  return condition_points(view, conditioning_for(ranges_of(view, threads)), threads);
+}
+
+conditioned_points condition_points(const point_view& view, const conditioning& by, int threads,
+                                    bool condition) {
+  const std::size_t n = view.n, d = view.d;
+  if (by.offset.size() != d) throw std::invalid_argument("the conditioning has another number of columns than the data.");
+  conditioned_points out;
+  out.offset = by.offset;
+  out.scale = by.scale;
+  // Reading and rounding a value costs a fraction of a distance coordinate.
+  const thread_team team = threads_for_work(threads, static_cast<double>(n) * static_cast<double>(d) / 8.0);
   out.points = float_rows(static_cast<long long>(n), static_cast<long long>(d));
   const std::size_t blocks = (n + parallel_block - 1) / parallel_block;
   float_rows& rows = out.points;

@@ -30,10 +30,27 @@ struct conditioned_points {
   void restore(const float_rows& rows, double* out) const;
 };
 
-// Throws std::invalid_argument when a column's range does not fit in a double (the spread of
-// values near +-1.8e308). The caller has checked that every value is finite. Without
-// condition, the offsets are 0 and the scale 1: each value is only rounded to float.
+// Per column, the smallest and largest value.
+struct column_ranges {
+  std::vector<double> lo, hi;
+};
+column_ranges ranges_of(const point_view& view, int threads);
+
+// The offsets (the middles of the ranges) and the power of two. Throws
+// std::invalid_argument when a column's range does not fit in a double (the spread of values
+// near +-1.8e308). Ranges merged from parts of a table give the whole table's conditioning.
+struct conditioning {
+  std::vector<double> offset;
+  int scale = 0;
+};
+conditioning conditioning_for(const column_ranges& ranges);
+
+// The caller has checked that every value is finite. Without condition, the offsets are 0
+// and the scale 1: each value is only rounded to float.
 conditioned_points condition_points(const point_view& view, int threads, bool condition = true);
+// The same with given offsets and scale (those of a larger table this one is part of).
+conditioned_points condition_points(const point_view& view, const conditioning& by, int threads,
+                                    bool condition = true);
 
 }  // namespace quarvel
 

@@ -14,8 +14,6 @@
 
 namespace quarvel {
 
-namespace {
-
 // The slack's margin (core/float_slack.h): twice what rounding to the float table moves a
 // point and a centre. A conditioned value v (below 2 in magnitude for the data and their
 // means; a starting centre may lie further out) is rounded twice, in the double subtraction
@@ -28,6 +26,8 @@ float exact_margin(const float_rows& start, std::size_t d) {
   const double margin = 2.0 * std::sqrt(static_cast<double>(d)) * coordinate * (1 + 0x1p-10);
   return std::nextafter(static_cast<float>(margin), std::numeric_limits<float>::infinity());
 }
+
+namespace {
 
 // The run, with the step that prepare(start, options) makes.
 template <class Prepare>

@@ -21,6 +21,10 @@ namespace quarvel {
 // stops after the first pass that changes no label, reporting the passes made, or when
 // tol > 0 and the centres moved by at most tol; after max_iter passes it returns the means
 // of the last assignment and reports max_iter + 1, not converged.
+// The slack's margin for a run from the conditioned starting centres `start`: twice what
+// rounding to the float table moves a point and a centre.
+float exact_margin(const float_rows& start, std::size_t d);
+
 run_result run_exact(algorithm_id id, const float_rows& points, const exact_points& exact,
                      const run_options& options);
 // The same for algorithm = "auto" (engine/auto_step.h), guess the rule table's pick: the

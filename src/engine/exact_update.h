@@ -42,6 +42,9 @@ class exact_update final : public centroid_update, public label_moves {
   // OUT means (k x d doubles, row-major), counts; an empty cluster keeps its row of out.
   void means(std::vector<double>& out, std::vector<int>& counts);
 
+  // The sums as they stand: a shard's, sent to be merged (engine/shard_run.h).
+  const exact_sums& sums() const { return sums_; }
+
   // A pass hands its moves over (core/iteration_step.h).
   bool open(int threads) override;
   void moved(int slot, std::size_t i, int to) override;
