@@ -15,7 +15,9 @@ cases <- list(
   list(kind = "uniform", n = 2e5, d = 64, k = 100, iter = 20L),
   list(kind = "uniform", n = 2e5, d = 32, k = 1000, iter = 20L),
   list(kind = "blobs", n = 2e6, d = 10, k = 50, iter = 20L),
-  list(kind = "uniform", n = 1e6, d = 2, k = 1000, iter = 1000L))  # to convergence
+  # Issue 32 runs this one to convergence (about 320 passes); Lloyd's passes at the door take
+  # about a second each on one thread, so QUARVEL_AUTO_LONG_ITER (default 40) caps it here.
+  list(kind = "uniform", n = 1e6, d = 2, k = 1000, iter = as.integer(Sys.getenv("QUARVEL_AUTO_LONG_ITER", "40"))))
 singles <- c("lloyd", "hamerly", "annulus", "exponion", "elkan")
 load_now <- function() as.numeric(strsplit(readLines("/proc/loadavg"), " ")[[1]][1])
 

@@ -90,6 +90,8 @@ A data frame of class \code{"kmeans_comparison"}, one row per
   \item{tot.withinss}{total within-cluster sum of squares of the result,
     about the clusters' means in double precision (as \code{qkmeans()}
     computes it);}
+  \item{refined}{the point decisions the run's float filter left to exact
+    arithmetic (0 with \code{certified = FALSE});}
   \item{same_as_lloyd}{whether the final partition equals Lloyd's;}
   \item{converged}{whether the run converged within \code{iter.max}.}
   Attributes \code{n}, \code{d}, \code{k}, \code{init}, \code{tol},
@@ -118,10 +120,12 @@ of clusters or a matrix of starting centres, as in \code{\link{qkmeans}}
 (\code{k} is its former name, still accepted). Lloyd's algorithm, the reference
 for the fraction and partition columns, is always run, first. With the
 default \code{tol = 0} every run goes on until no centroid moves. With
-\code{certified = TRUE} (the default) every algorithm follows Lloyd's
-path exactly, so \code{same_as_lloyd} is \code{TRUE} and the
-iterations and centres agree to the bit; the distance counts then include
-the few extra evaluations made near ties (see \code{\link{qkmeans}}).
+\code{certified = TRUE} (the default) every run is Lloyd's algorithm in
+exact arithmetic on the doubles of \code{x} (see \code{\link{qkmeans}}),
+so \code{same_as_lloyd} is \code{TRUE} and the iterations and centres
+agree to the bit; the distance counts then include the extra evaluations
+the exact decisions cost, and \code{refined} counts the decisions the
+float filter left to exact arithmetic.
 With \code{certified = FALSE} the algorithms run as defined and can part
 ways at a near or exact tie: when a point is, in single precision, exactly
 as far from two centroids, Lloyd's brute force takes the lower-numbered one

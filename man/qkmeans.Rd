@@ -77,22 +77,19 @@ pass by its work and the idle processors (\code{\link{quarvel_threads}()}).
 The result does not depend on it, bit for bit, nor does the
 distance count.}
 
-\item{certified}{If \code{TRUE} (the default), every algorithm ends on
-exactly what Lloyd's algorithm gives from the same start: the same
-cluster of every point in every iteration, the same number of
-iterations and the same centre bits. Single-precision rounding can
-otherwise part the accelerated algorithms from Lloyd's path near ties
-(a point exactly or within a few units in the last place as far from
-two centres). In certified mode their bounds leave room for that
-rounding and a tie goes to the lower-numbered centre as in Lloyd's
-scan; the few extra distances evaluated near ties are included in
+\item{certified}{If \code{TRUE} (the default), the result is Lloyd's
+algorithm in exact arithmetic on the doubles of \code{x}, the same for
+every algorithm and thread count (see "What a run computes"): their
+bounds leave room for the rounding of the data, the centres and the
+arithmetic to float, and the points they cannot settle are decided
+again exactly; the extra distances this costs are included in
 \code{distance_calculations}. Certified runs also follow the bound rules
 of the published algorithms (Elkan 2003, Hamerly 2010, Newling and
 Fleuret 2016), which prune more than the defined ones (see
 \code{\link{compare_kmeans}}, section \dQuote{What a distance count
 includes}). \code{FALSE} runs each algorithm's search as the low-level
-\code{cpp_*_kmeans()} functions define it, counts included (on the same
-centred, scaled data with the same exact means).}
+\code{cpp_*_kmeans()} functions define it, counts included, in single
+precision on the same centred, scaled data with exact float sums.}
 
 \item{progress}{Whether to show a progress bar (iteration, centroid shift,
 distances so far, elapsed time) during a long run. The bar appears
@@ -108,18 +105,22 @@ An object of class \code{c("qkmeans", "kmeans")}, a list with the
   \item{cluster}{integer vector: the cluster of every row of \code{x}
     (named by the row names of \code{x}, if any);}
   \item{centers}{the \code{k} x \code{ncol(x)} matrix of cluster centres:
-    the means of the clusters, in double precision (the run's centre for
-    a cluster with no points), with the column names of \code{x};}
+    the correctly rounded exact means of the clusters (the centre the run
+    held for a cluster with no points), with the column names of
+    \code{x};}
   \item{totss}{the total sum of squares about the column means;}
   \item{withinss}{the within-cluster sum of squares of every cluster;}
   \item{tot.withinss}{\code{sum(withinss)};}
   \item{betweenss}{\code{totss - tot.withinss};}
   \item{size}{the number of points in every cluster;}
-  \item{iter}{the number of iterations run;}
+  \item{iter}{the number of passes, counted as stats counts them
+    (\code{iter.max + 1} at the limit);}
   \item{ifault}{0, or 2 when the run stopped at \code{iter.max};}
   and quarvel's own
   \item{distance_calculations}{the exact number of distance evaluations
     the algorithm performed;}
+  \item{refined}{the number of point decisions the float filter left to
+    the exact comparison over the run (0 with \code{certified = FALSE});}
   \item{algorithm}{the algorithm that ran (with \code{algorithm = "auto"}
     what ran, pass by pass, or the routine it picked when not certified,
     and the fit's attribute \code{algorithm_requested} is \code{"auto"});}
@@ -127,7 +128,7 @@ An object of class \code{c("qkmeans", "kmeans")}, a list with the
     \code{iter.max} iterations.}
   The attribute \code{"float_centers"} holds the single-precision
   centroids the run ended with, mapped back to the units of \code{x} in
-  double; \code{cluster} is the assignment to these.
+  double.
   A warning is given when the run does not converge or when a cluster
   ends with no points (naming the cluster).
 }
@@ -143,58 +144,66 @@ written for \code{kmeans()} runs unchanged: \code{qkmeans(x, 3)},
 of starting centres, \code{nstart} for several random starts; see
 "Differences from kmeans() in stats" below for what still differs.
 }
-\details{
-All seven algorithms are exact: started from the same centroids they
-follow the same Lloyd iteration and reach the same partition; they differ
-only in how many point-to-centroid distances they evaluate, which the
-accelerated ones cut with bounds and neighbour structures. The native core
-works in 32-bit floating point. Before \code{x} is rounded to single
-precision, each column is moved by the middle of its range and the whole
-table is scaled by a power of two (both in double), so an offset such as
-1e8 or an epoch time costs no digits and data near 1e-25 or 1e30 neither
-underflow nor overflow; a translation and a uniform scaling keep every
-nearest centre, so the clustering is that of \code{x}. The run's centroids
-are the means of their members from exact sums (no rounding until the
-division, which rounds to the nearest float), so they depend neither on
-the order of the rows nor on the thread count, and stay right at any
-number of rows. \code{cluster} is the run's own assignment to the
-centroids it returns, made in single precision (ties to the lower cluster
-number under \code{certified = TRUE}), whatever stopped the run.
-The returned \code{centers} are then the means of those clusters computed
-in double precision from \code{x} itself (per cluster and column, the
-values added in row order and divided by the size, as
-\code{stats::kmeans(algorithm = "Lloyd")} computes them, and the same bits
-whatever the thread count); a cluster left with no points keeps the run's
-centre. \code{withinss}, \code{totss} and \code{betweenss} are computed in
-double precision from \code{x}, these clusters and these centres, so
-R's identities (\code{betweenss} equals the sum of squares of
-\code{fitted()}, and so on) hold to double precision. The run's own
-single-precision centroids are kept as the attribute
-\code{"float_centers"} of the fit. \code{predict()} searches the nearest
-of the double centres, so at a near tie it can name another cluster than
-\code{cluster} does.
-}
-\section{When partitions may differ between algorithms}{
+\section{What a run computes}{
 
-From the same start the algorithms can still part ways in three
-situations, and the runs then settle in different partitions, usually
-with nearly equal \code{tot.withinss}:
-\itemize{
-  \item an exact tie: a point exactly as far, in single precision, from
-    two centroids. Lloyd's brute force takes the lower-numbered centroid,
-    while the bound-based algorithms keep the point where it is. On large
-    data this happens now and then;
-  \item Ball k-means computes its first assignment with the expanded
-    formula \eqn{|x|^2 - 2 x \cdot c + |c|^2}, whose rounding differs from
-    the direct sum of squared differences, so a point nearly halfway
-    between two centroids can start in the other one;
-  \item tolva screens candidate centroids with a bisector test; for a point
-    within rounding of the bisector of two centroids (a near-tie) the
-    screen can keep it in its cluster where a full comparison would move
-    it.
-}
-Away from such ties (well separated data, or points and centres that are
-small integers) the partitions, centres and iteration counts are the same.
+With \code{certified = TRUE} (the default) the result is Lloyd's algorithm
+in exact arithmetic on the doubles of \code{x}: every pass puts each point
+in the cluster whose centre is at the smallest exact squared Euclidean
+distance (a tie goes to the lower cluster number), and every centre is the
+correctly rounded double of the exact mean of its members (exact sums, one
+rounding, so finite whenever the true mean is, right at any offset such as
+1e15 and at any number of rows, and the same whatever the order of the
+rows). The run stops after the first pass that changes no label (the
+first pass always counts as a change), when \code{tol > 0} and the
+centres moved by at most \code{tol}, or after \code{iter.max} passes;
+\code{iter} counts the passes as \code{stats::kmeans} does, and at the
+limit it is \code{iter.max + 1}, with the clusters of the last pass and
+their means, as in stats. All seven algorithms give this one result, bit
+for bit, on any number of threads; they differ only in how many distances
+they evaluate. From the same start the result is therefore
+\code{stats::kmeans(algorithm = "Lloyd")}'s, except where stats' own
+double rounding decides a tie (its distances and its row-order sums are
+rounded; its centres can differ from the exact means in the last bits).
+
+Single precision is the fast path, used as a filter. Each column of
+\code{x} is moved by the middle of its range and the table scaled by a
+power of two (in double) before it is rounded to float, so offsets and
+scales cost no digits. The algorithms search in float; a point is settled
+there only when a proven bound on the error (the rounding of the data and
+of the centres to float, and of the float arithmetic) shows that the exact
+comparison agrees. The few points near a bisector that the filter cannot
+settle are decided again on the doubles of \code{x} against every centre
+within that bound: in double with a proven error bound, and where even
+that cannot separate them, in exact integer arithmetic (the design of
+adaptive-precision geometric predicates, Shewchuk 1997). \code{refined}
+counts these decisions over the run, so it shows how near-tied the data
+are (the count depends on the algorithm, whose bounds settle more or
+fewer points; the result does not). Elkan, Hamerly, Annulus and Exponion
+settle points by their own bounds; for Lloyd, tolva and Ball the run keeps
+Hamerly-style bounds of its own and measures a point against every centre
+again only when they cannot settle it (counted in
+\code{distance_calculations} for tolva and Ball; Lloyd has measured them
+all already).
+
+\code{withinss}, \code{totss} and \code{betweenss} are computed in
+double precision from \code{x}, the clusters and the centres, so R's
+identities (\code{betweenss} equals the sum of squares of
+\code{fitted()}, and so on) hold to double precision. The float images
+of the centres the run searched last are the attribute
+\code{"float_centers"} of the fit.
+
+With \code{certified = FALSE} the algorithms run their searches as the
+low-level \code{cpp_*_kmeans()} functions define them, in single
+precision on the conditioned data, with exact float sums; the run stops
+when no centroid moves (\code{iter} then counts the updates, and at
+\code{iter.max} the points are assigned once more to the centroids
+reached). \code{centers} are then the means of the clusters in double,
+summed in row order as stats sums them. From the same start the
+algorithms can then part ways near ties: an exact float tie (Lloyd takes
+the lower-numbered centroid, the bound-based algorithms keep the point
+where it is), Ball's first assignment by the expanded formula
+\eqn{|x|^2 - 2 x \cdot c + |c|^2}, and tolva's bisector screen within
+rounding of a bisector.
 }
 
 \section{Choosing the algorithm}{
@@ -202,13 +211,14 @@ small integers) the partitions, centres and iteration counts are the same.
 With \code{algorithm = "auto"} and \code{certified = TRUE} (the default)
 the run may change algorithm between passes: certified, every algorithm's
 pass gives Lloyd's labels from the same centroids, so only the work
-changes. The run starts with Lloyd's passes; where the rule below names a
-bound algorithm, it keeps Hamerly's bounds for a sample of 256 points
-alongside (when n is at least 16,384; their distances are counted), and
-switches to Hamerly once the sample foretells a pass cheaper than
-Lloyd's by enough to pay for Hamerly's first, full pass within as many
-passes as the run has made so far. It goes back to Lloyd when a measured
-Hamerly pass costs more than Lloyd's. Costs are counted work (distances
+changes. Where the rule below names Lloyd, Lloyd runs alone; where it
+names a bound algorithm, the run starts with Hamerly and goes back to
+Lloyd when a measured Hamerly pass costs more than Lloyd's would. Lloyd's
+passes then keep Hamerly's bounds for a sample of 256 points alongside
+(when n is at least 16,384; their distances are counted), and the run
+returns to Hamerly once the sample foretells a pass cheaper than Lloyd's
+by enough to pay for Hamerly's first, full pass within as many passes as
+the run has made so far. Costs are counted work (distances
 and bound tests, weighted by what each costs on one thread against
 Lloyd's blocked kernel), never clock time, so what runs, and the
 distance count, are the same on any thread count. The fit's
@@ -258,8 +268,8 @@ shuffle of the first rows. \code{"sequential"} takes the first k rows. A
 \code{k} by \code{ncol(x)} matrix (or data frame), given as
 \code{centers} or \code{init}, holds the centroids directly; a file path
 names a text file whose first k lines each hold \code{ncol(x)}
-comma-separated numbers. Whatever the source, the centroids are rounded to
-single precision and handed to the routine exactly; two equal ones are
+comma-separated numbers. Whatever the source, a certified run starts from
+these doubles (the float filter from their roundings); two equal ones are
 refused ("initial centers are not distinct").
 
 With \code{nstart > 1}, the run is repeated from that many starts drawn
@@ -284,10 +294,12 @@ about that. See \code{progress} for the display of a long run.
 
 Called with \code{kmeans <- qkmeans}, R's own \code{kmeans} examples run
 unchanged, and a run from the same starting matrix as
-\code{stats::kmeans(algorithm = "Lloyd")} reaches, away from near ties, the
-same clusters in the same number of iterations (\code{iter} counts the
-final pass that finds nothing to change, in both), with the same centre
-bits. What remains different:
+\code{stats::kmeans(algorithm = "Lloyd")} reaches the same clusters in
+the same number of iterations (\code{iter} counts the passes, the last
+one finding nothing to change, in both; \code{iter.max + 1} at the limit
+in both), with the centres within stats' own rounding of the exact means
+(see "What a run computes"; only where stats' double rounding decides a
+tie can its path differ). What remains different:
 \itemize{
   \item \code{iter.max} defaults to 100, not 10: the runs are cheap, and ten
     passes often stop short of convergence. Give \code{iter.max = 10} for
@@ -302,15 +314,9 @@ bits. What remains different:
     draws k rows at random: under the same \code{set.seed()} the starts
     differ. \code{init = "random"} draws k distinct rows, as stats does, but
     with its own draws.
-  \item Distances are computed in single precision (on the centred and
-    scaled data), so near ties (points within rounding of halfway between
-    two centres, relative to the data's spread) can be assigned otherwise
-    than stats assigns them.
-  \item A run stopped at \code{iter.max}: stats reports
-    \code{iter.max + 1} and the clusters of its last assignment;
-    \code{qkmeans()} reports \code{iter.max} and assigns the points once
-    more, to the centroids the run reached. Both return the means of the
-    clusters they return, and \code{ifault} is 2 in both.
+  \item \code{centers} are the correctly rounded exact means; stats sums
+    the members in row order in double, which can differ in the last bits
+    (or overflow to \code{Inf} for data near 1e308).
   \item A cluster that ends with no points is a warning naming it, and
     its centre is the one the run held; stats' Lloyd warns "empty
     cluster" and gives that cluster a \code{NaN} centre (its Hartigan-Wong
@@ -325,7 +331,8 @@ bits. What remains different:
     (iteration, centroid shift, distances so far); stats traces only its
     default Hartigan-Wong routine.
   \item The fit has the components \code{distance_calculations},
-    \code{algorithm} and \code{converged} besides stats' ones, the
+    \code{refined}, \code{algorithm} and \code{converged} besides stats'
+    ones, the
     attributes \code{float_centers} and \code{tol}, and class
     \code{c("qkmeans", "kmeans")}. \code{print()} adds a line naming the
     algorithm, its iterations and distance count, and shows the first

@@ -4,7 +4,6 @@
 
 #include "core/assign.h"
 #include "core/driver.h"
-#include "core/exact_screen.h"
 #include "core/memory_guard.h"
 
 namespace quarvel {
@@ -24,16 +23,10 @@ class lloyd_step final : public assignment_step {
  public:
   void first(loop_state& s) override { assign(s); }
   void next(loop_state& s) override { assign(s); }
-  bool marks_unsure() const override { return true; }
+  bool measures_every_pair() const override { return true; }
 
  private:
   void assign(loop_state& s) {
-    // A run in exact arithmetic: the screen is the pass, and it marks the unsure points.
-    if (s.unsure != nullptr) {
-      screen_points(s.points, s.centroids, s.slack, s.labels.data(), s.unsure, s.distance_count, blocks_,
-                    s.threads);
-      return;
-    }
     assign_points(s.points, s.centroids, static_cast<int>(s.k), s.labels, nullptr, s.distance_count,
                   blocks_, s.threads);
   }

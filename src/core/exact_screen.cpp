@@ -3,59 +3,75 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "core/distance.h"
 #include "core/exact_compare.h"
 #include "core/parallel.h"
+#include "core/steps.h"
 #include "kernels/gathered_squares.h"
 
 namespace quarvel {
 
 namespace {
 const std::size_t screen_chunk = 64;
+
 }  // namespace
 
-void screen_points(const float_rows& points, const float_rows& centroids, const float_slack& slack,
-                   int* labels, unsigned char* unsure, distance_counter& count, centroid_blocks& scratch,
-                   int threads) {
+void unsure_guard::pass(const float_rows& points, const float_rows& centroids, const labels_t& labels,
+                        const std::vector<float>& shift, const float_slack& slack, bool first,
+                        unsigned char* unsure, distance_counter& count, int threads) {
   const std::size_t n = points.rows(), k = centroids.rows(), d = points.cols();
-  scratch.load(centroids);
+  if (first) {
+    upper_.assign(n, float_max);
+    lower_.assign(n, 0.0f);
+    seen_.assign(n, -1);
+  }
+  std::vector<float> moves(shift);
+  for (float& m : moves) m = slack.movement(m);
+  const largest_movements big = find_largest_movements(moves);
+  blocks_.load(centroids);
   const std::size_t width = square_row_width(k), nblocks = width / centroid_block_width;
   const std::size_t chunks = (n + screen_chunk - 1) / screen_chunk;
-  const thread_team team = threads_for_work(threads, distance_work(static_cast<double>(n) * k, d));
-#pragma omp parallel num_threads(team_size(team))
+  distance_counter measured = 0;
+  const thread_team team = threads_for_work(threads, static_cast<double>(n) * 2.0);
+#pragma omp parallel num_threads(team_size(team)) reduction(+ : measured)
   {
     std::vector<float> sq(screen_chunk * width);
     std::uint32_t index[screen_chunk];
 #pragma omp for schedule(dynamic, 16)
     for (std::size_t c = 0; c < chunks; ++c) {
       const std::size_t start = c * screen_chunk, m = std::min(screen_chunk, n - start);
-      for (std::size_t p = 0; p < m; ++p) index[p] = static_cast<std::uint32_t>(start + p);
-      gathered_squares(points.data(), index, m, scratch, 0, nblocks, sq.data(), width);
-      for (std::size_t p = 0; p < m; ++p) {
-        const float* row = sq.data() + p * width;
-        float least = row[0], next = std::numeric_limits<float>::infinity();
-        int at = 0;
-        for (std::size_t j = 1; j < k; ++j) {
-          const float v = row[j];
-          if (v < least) {
-            next = least;
-            least = v;
-            at = static_cast<int>(j);
-          } else if (v < next) {
-            next = v;
-          }
+      std::size_t open = 0;
+      for (std::size_t i = start; i < start + m; ++i) {
+        const int a = labels[i];
+        if (!first && a == seen_[i]) {
+          upper_[i] = slack.carry_up(upper_[i] + moves[static_cast<std::size_t>(a)]);
+          lower_[i] = slack.carry_down(lower_[i] - (a == big.r ? big.max2 : big.max1));
+          if (lower_[i] >= slack.widen(upper_[i])) continue;
         }
-        if (labels != nullptr) labels[start + p] = at;
-        // NaN squares (never in a certified run's finite tables) are unsure too.
-        if (!(std::sqrt(next) >= slack.widen(std::sqrt(least)))) unsure[start + p] = 1;
-        if (k == 1) unsure[start + p] = 0;
+        index[open++] = static_cast<std::uint32_t>(i);
+      }
+      if (open == 0) continue;
+      gathered_squares(points.data(), index, open, blocks_, 0, nblocks, sq.data(), width);
+      measured += static_cast<distance_counter>(open) * k;
+      for (std::size_t p = 0; p < open; ++p) {
+        const std::size_t i = index[p];
+        const std::size_t a = static_cast<std::size_t>(labels[i]);
+        const float* row = sq.data() + p * width;
+        float other = std::numeric_limits<float>::infinity();
+        for (std::size_t j = 0; j < k; ++j)
+          if (j != a && row[j] < other) other = row[j];
+        seen_[i] = labels[i];
+        upper_[i] = std::sqrt(row[a]);
+        lower_[i] = std::sqrt(other);
+        if (!(lower_[i] >= slack.widen(upper_[i]))) unsure[i] = 1;
       }
     }
   }
-  count += static_cast<distance_counter>(n) * k;
+  count += measured;
 }
 
 long long decide_unsure(const float_rows& points, const float_rows& centroids, const float_slack& slack,
@@ -66,6 +82,15 @@ long long decide_unsure(const float_rows& points, const float_rows& centroids, c
   std::vector<float> dist(k);
   std::vector<int> near;
   for (std::size_t i = 0; i < n; ++i) {
+    // Marks are rare: eight at a time past the unmarked.
+    if (i + 8 <= n) {
+      std::uint64_t eight;
+      std::memcpy(&eight, unsure + i, sizeof eight);
+      if (eight == 0) {
+        i += 7;
+        continue;
+      }
+    }
     if (!unsure[i]) continue;
     unsure[i] = 0;
     ++decided;

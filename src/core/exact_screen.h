@@ -12,14 +12,25 @@
 
 namespace quarvel {
 
-// Every point against every centroid in float, by Lloyd's blocked squares: its nearest (the
-// first at the smallest squared distance) into labels, when not null, and a mark in unsure
-// when its second-nearest distance does not clear slack.widen of the nearest. scratch is
-// reloaded from centroids. Points go to threads in fixed chunks, each result depending on
-// its point alone. Adds n k to count.
-void screen_points(const float_rows& points, const float_rows& centroids, const float_slack& slack,
-                   int* labels, unsigned char* unsure, distance_counter& count, centroid_blocks& scratch,
-                   int threads);
+// The float filter for a step that marks nothing of its own (Lloyd, tolva, Ball): per point
+// an upper bound u on its float distance to the step's centre a and a lower bound l on its
+// distance to every other, loosened by the centres' moves as Hamerly's are (rounded outward,
+// core/float_slack.h). A point whose l clears slack.widen(u) is settled without a distance;
+// the others are measured against every centre (Lloyd's blocked squares), their bounds made
+// tight, and marked in unsure unless l then clears widen(u). Adds what it measures to count.
+class unsure_guard {
+ public:
+  // IN labels (the step's), shift (each centre's move since the last pass; ignored on the
+  // first, which measures every point); INOUT unsure.
+  void pass(const float_rows& points, const float_rows& centroids, const labels_t& labels,
+            const std::vector<float>& shift, const float_slack& slack, bool first, unsigned char* unsure,
+            distance_counter& count, int threads);
+
+ private:
+  std::vector<float> upper_, lower_;
+  labels_t seen_;
+  centroid_blocks blocks_;
+};
 
 // Every point marked in unsure decided again, its mark cleared: the centroids whose float
 // distance does not clear slack.widen of the nearest are compared on the caller's doubles

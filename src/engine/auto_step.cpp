@@ -12,17 +12,20 @@ namespace quarvel {
 
 namespace {
 
-// What a pass costs, in units of one distance of Lloyd's blocked kernel at this width. A
-// distance of Lloyd's costs about d + lloyd_overhead coordinate steps; a counted distance of
-// a bound algorithm per_coordinate * d + per_distance, and its bound test of a point
-// per_point. Fitted once on this machine, one thread, certified, from the time and count of
-// the passes after the first (runs of 6 and 18 iterations, the difference over 12) on eight
+// What a pass costs, in units of one distance of Lloyd's pass at this width. A distance of
+// Lloyd's costs about d + lloyd_overhead coordinate steps; a counted distance of a bound
+// algorithm per_coordinate * d + per_distance, and its bound test of a point per_point.
+// Fitted once on this machine, one thread, on the path qkmeans() runs (certified, exact
+// arithmetic on the doubles, each pass the float filter), from the time and count of the
+// passes after the first (runs of 6 and 18 iterations, the difference over 12) on eight
 // shapes from 200,000 x 2 to 50,000 x 64, k from 50 to 1,000 (bench/auto_calibrate.R,
-// bench/results/auto-calibrate.csv; load average 26 on 8 shared cores, so a rough fit: it
-// foretells seven of the eight passes within 0.8x to 1.3x). A later pass over Lloyd's,
-// measured: Hamerly 0.34 (blobs, d = 64) to 1.8 (uniform, d = 8); Annulus 0.44 (uniform,
-// d = 2, k = 1,000) to 1.8; Exponion 1.0 to 2.4. Per counted distance: Hamerly 2.6x
-// (d = 32) to 6x (d = 2) Lloyd's, Annulus 2.3x to 28x, Exponion 3.7x to 38x.
+// bench/results/auto-calibrate-door.csv; load average 33 to 40 on 8 shared cores, so a
+// rough fit: it foretells Hamerly's passes within 0.6x to 1.4x). A later pass over Lloyd's,
+// measured there: Hamerly 0.17 (uniform, d = 2, k = 1,000) to 0.83 (uniform, d = 8),
+// Annulus 0.11 to 0.96, Exponion 0.23 to 0.98; per counted distance Hamerly 0.8x to 2.3x
+// Lloyd's, Annulus 1.3x to 11x, Exponion 1.4x to 50x. (On the float path alone, before the
+// door's exact decisions, Lloyd's pass was 3x to 7x cheaper, and Hamerly 2.6x to 6x dearer
+// per distance: bench/results/auto-calibrate.csv.)
 constexpr double lloyd_overhead = 4.0;
 struct pass_price {
   const driver* algorithm;
@@ -40,10 +43,10 @@ double price_of(const pass_price& p, std::size_t d, double distances, double poi
 
 // The bound algorithm auto switches to: Hamerly, the cheapest per distance, whose pruning
 // the probe below foretells. Annulus and Exponion prune more but pay more per distance and
-// per point (fitted: 1.3 d + 33 and 3.4 d + 15 per distance, 510 and 510 per point); Elkan
+// per point (fitted: 1.3 d + 5 and 1.2 d + 10 per distance, 194 and 148 per point); Elkan
 // keeps k bounds a point and pays the most per distance of all.
 const pass_price prices[] = {
-    {&hamerly_driver, 2.3, 20.0, 143.0},
+    {&hamerly_driver, 1.3, 1.9, 125.0},
 };
 
 // The probe: Hamerly's bounds kept for a fixed sample of the points while Lloyd runs, which
@@ -68,15 +71,23 @@ class auto_step final : public assignment_step {
     if (!s.options.certified)
       throw std::invalid_argument("algorithm \"auto\" switches algorithms between passes, which only certified runs allow.");
     // Where the rule table names Lloyd, Lloyd runs alone; where it names a bound algorithm,
-    // the run starts with Lloyd all the same and the probe decides.
+    // the run starts with Hamerly (at the door, whose exact decisions make Lloyd's pass dear,
+    // it was the cheaper on seven of eight calibration shapes) and keeps it while its
+    // measured passes cost less than Lloyd's; after a drop the probe decides.
     candidate_ = guess != lloyd_driver.name && fits(s, prices[0]) ? &prices[0] : nullptr;
     probing_ = candidate_ != nullptr && s.n >= probe_points * probe_spread;
   }
 
   void first(loop_state& s) override {
+    if (candidate_ != nullptr) {
+      bound_ = candidate_->algorithm->step(s);
+      bound_->first(s);
+      note(*bound_);
+      plan_ = planned::bound_next;
+      return;
+    }
     lloyd_->first(s);
     note(*lloyd_);
-    if (probing_) probe_start(s);
   }
 
   void next(loop_state& s) override {
@@ -102,6 +113,7 @@ class auto_step final : public assignment_step {
   bool counts_moves() const override { return plan_ == planned::bound_next; }
   // As the step that made the last pass.
   bool marks_unsure() const override { return marks_unsure_; }
+  bool measures_every_pair() const override { return measures_every_pair_; }
 
   std::string ran() const override {
     std::string out = "auto:";
@@ -128,6 +140,7 @@ class auto_step final : public assignment_step {
   // After each pass: what ran it, and whether it marked its unsure points.
   void note(const assignment_step& step) {
     marks_unsure_ = step.marks_unsure();
+    measures_every_pair_ = step.measures_every_pair();
     const char* name = &step == lloyd_.get() ? lloyd_driver.name : candidate_->algorithm->name;
     if (runs_.empty() || runs_.back().name != name)
       runs_.push_back(stretch{name, 1});
@@ -227,6 +240,7 @@ class auto_step final : public assignment_step {
   const pass_price* candidate_ = nullptr;   // the bound algorithm auto may switch to
   bool probing_ = false;
   bool marks_unsure_ = false;
+  bool measures_every_pair_ = false;
   planned plan_ = planned::lloyd;
   int wait_ = first_wait / 2;
   int retry_at_ = 0;

@@ -53,10 +53,19 @@ run_result run_exact_with(const Prepare& prepare, const float_rows& points, cons
   std::vector<unsigned char> unsure(s.n, 0);
   s.unsure = unsure.data();
   labels_t labels;
-  centroid_blocks screen_blocks;
+  unsure_guard guard;
+  distance_counter again = 0;  // what the screen measures of Lloyd's pairs, counted once
+  // The screen's bounds follow the centres only through the passes it screens: after a pass
+  // of a step that marks its own (auto switches steps), it measures every point afresh.
+  bool guard_current = false;
   const auto decide = [&]() {
-    if (!step.marks_unsure())
-      screen_points(points, s.centroids, s.slack, nullptr, s.unsure, s.distance_count, screen_blocks, s.threads);
+    if (!step.marks_unsure()) {
+      guard.pass(points, s.centroids, s.labels, s.shift, s.slack, !guard_current, s.unsure,
+                 step.measures_every_pair() ? again : s.distance_count, s.threads);
+      guard_current = true;
+    } else {
+      guard_current = false;
+    }
     labels = s.labels;
     out.refined += decide_unsure(points, s.centroids, s.slack, exact, centres, s.unsure, labels.data());
   };

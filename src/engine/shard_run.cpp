@@ -211,8 +211,15 @@ struct exact_shard_run::state {
   // The run's labels: the step's float choices with every unsure point decided again.
   long long decide() {
     loop_state& s = run->state;
-    if (!run->step->marks_unsure())
-      screen_points(s.points, s.centroids, s.slack, nullptr, s.unsure, s.distance_count, blocks, s.threads);
+    // As the whole run's screen (engine/exact_run.cpp): bounds that measure afresh after a
+    // pass they did not screen, Lloyd's pairs not counted twice.
+    if (!run->step->marks_unsure()) {
+      guard.pass(s.points, s.centroids, s.labels, s.shift, s.slack, !guard_current, s.unsure,
+                 run->step->measures_every_pair() ? again : s.distance_count, s.threads);
+      guard_current = true;
+    } else {
+      guard_current = false;
+    }
     labels = s.labels;
     return decide_unsure(s.points, s.centroids, s.slack, exact, centres, s.unsure, labels.data());
   }
@@ -233,7 +240,9 @@ struct exact_shard_run::state {
   std::unique_ptr<exact_update> update;
   std::vector<unsigned char> unsure;
   labels_t labels;
-  centroid_blocks blocks;
+  unsure_guard guard;
+  bool guard_current = false;
+  distance_counter again = 0;
 };
 
 exact_shard_run::exact_shard_run(algorithm_id id, const float_rows& points, const exact_points& exact,

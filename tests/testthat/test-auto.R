@@ -87,7 +87,7 @@ test_that("auto ends on Lloyd's clusters, centres and iterations, with the same 
     list(x = blobs(20000, 2, 300), k = 300, iters = 40L),         # low d, many clusters
     list(x = matrix(runif(20000 * 3), ncol = 3), k = 150, iters = 25L),
     list(x = blobs(17000, 10, 60), k = 60, iters = 30L),
-    list(x = matrix(runif(18000 * 24), ncol = 24), k = 40, iters = 12L))  # stays Lloyd
+    list(x = matrix(runif(17000 * 200), ncol = 200), k = 30, iters = 10L))  # back to Lloyd
   ran <- character(0)
   for (sh in shapes) {
     set.seed(3)
@@ -110,10 +110,11 @@ test_that("auto ends on Lloyd's clusters, centres and iterations, with the same 
     expect_identical(sum(passes), lloyd$iter - if (lloyd$converged) 0L else 1L, info = one$algorithm)
     ran <- c(ran, one$algorithm)
   }
-  # Low d and many clusters: Lloyd first, then Hamerly once its pass costs less than Lloyd's.
-  expect_match(ran[1], "^auto: lloyd [0-9]+, hamerly [0-9]+")
-  # Uniform data at d = 24: no bound algorithm pays, and Lloyd runs throughout.
-  expect_match(ran[4], "^auto: lloyd [0-9]+$")
+  # Low d and many clusters: Hamerly, the rule's first guess, pays throughout.
+  expect_match(ran[1], "^auto: hamerly [0-9]+$")
+  # Uniform data at d = 200: Hamerly prunes nothing, and its second pass, measured, sends
+  # the run back to Lloyd.
+  expect_match(ran[4], "^auto: hamerly 2, lloyd [0-9]+$")
 })
 
 test_that("a prefix still names a routine, and a wrong name lists auto among the choices", {
