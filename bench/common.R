@@ -157,21 +157,26 @@ quarvel_thread_systems <- function(threads) {
 # that does not see Debian's python3-sklearn), with the private OpenBLAS of
 # bench/install_sklearn.sh when it is there.
 sklearn_python <- "/usr/bin/python3"
-sklearn_openblas <- function() {
+# A private OpenBLAS build of bench/install_sklearn.sh ("openblas-pthread" or
+# "openblas-openmp"), or "" when it is not there.
+private_openblas <- function(build) {
   dir <- Sys.getenv("BENCH_OPENBLAS", file.path(".rlib-bench", "openblas"))
-  lib <- file.path(dir, "usr", "lib", "x86_64-linux-gnu", "openblas-pthread")
+  lib <- file.path(dir, "usr", "lib", "x86_64-linux-gnu", build)
   if (file.exists(file.path(lib, "libblas.so.3"))) normalizePath(lib) else ""
 }
-sklearn_available <- local({
-  known <- NULL
-  function() {
-    if (is.null(known))
-      known <<- file.exists(sklearn_python) && requireNamespace("jsonlite", quietly = TRUE) &&
-        suppressWarnings(system2(sklearn_python, c("-c", shQuote("import sklearn, threadpoolctl")),
+sklearn_openblas <- function() private_openblas("openblas-pthread")
+# Whether Debian's python3 can import `modules` (asked once per set).
+python_can_import <- local({
+  known <- list()
+  function(modules) {
+    if (is.null(known[[modules]]))
+      known[[modules]] <<- file.exists(sklearn_python) && requireNamespace("jsonlite", quietly = TRUE) &&
+        suppressWarnings(system2(sklearn_python, c("-c", shQuote(paste("import", modules))),
                                  stdout = FALSE, stderr = FALSE)) == 0
-    known
+    known[[modules]]
   }
 })
+sklearn_available <- function() python_can_import("sklearn, threadpoolctl")
 # sklearn computes in the precision of the data it is given: float32 by default, as quarvel
 # does; QUARVEL_BENCH_SKLEARN_DTYPE=float64 gives it the doubles R holds.
 sklearn_dtype <- function() Sys.getenv("QUARVEL_BENCH_SKLEARN_DTYPE", "float32")
@@ -216,21 +221,8 @@ sklearn_fit <- function(x, centres, algorithm, threads, max_iter = bench_max_ite
 # faiss (Debian's python3-faiss, bench/install_sklearn.sh) with Debian's OpenMP OpenBLAS
 # unpacked beside the sklearn peer's. It runs a fixed number of iterations (no convergence
 # test), so it is given the iteration count of the run it is set against.
-faiss_openblas <- function() {
-  dir <- Sys.getenv("BENCH_OPENBLAS", file.path(".rlib-bench", "openblas"))
-  lib <- file.path(dir, "usr", "lib", "x86_64-linux-gnu", "openblas-openmp")
-  if (file.exists(file.path(lib, "libblas.so.3"))) normalizePath(lib) else ""
-}
-faiss_available <- local({
-  known <- NULL
-  function() {
-    if (is.null(known))
-      known <<- file.exists(sklearn_python) && requireNamespace("jsonlite", quietly = TRUE) &&
-        suppressWarnings(system2(sklearn_python, c("-c", shQuote("import faiss")),
-                                 stdout = FALSE, stderr = FALSE)) == 0
-    known
-  }
-})
+faiss_openblas <- function() private_openblas("openblas-openmp")
+faiss_available <- function() python_can_import("faiss")
 faiss_fit <- function(x, centres, threads, iterations) {
   r <- python_peer("faiss_peer.py", x, centres, c(iterations, threads), faiss_openblas())
   list(iterations = r$n_iter, distances = NA_real_, note = "fixed iterations",
