@@ -45,7 +45,7 @@ names(lloyd)[5:6] <- c("lloyd_time", "lloyd_D")
 m <- merge(m, lloyd, by = key[-5])
 m$per_distance_ratio <- (m$pass_time / m$pass_D) / (m$lloyd_time / m$lloyd_D)
 m$pass_ratio <- m$pass_time / m$lloyd_time
-write.csv(m, "bench/results/auto-calibrate-door.csv", row.names = FALSE)
+write.csv(m, "bench/results/auto-calibrate-exact.csv", row.names = FALSE)
 print(m[, c(key, "pass_D", "pass_time", "per_distance_ratio", "pass_ratio", "load.l")], digits = 3)
 # Lloyd's own overhead per distance (in coordinate steps), from its time per distance at d
 # and the same at the widest d: t(d) ~ (d + L0).

@@ -19,12 +19,12 @@ namespace {
 // arithmetic on the doubles, each pass the float filter), from the time and count of the
 // passes after the first (runs of 6 and 18 iterations, the difference over 12) on eight
 // shapes from 200,000 x 2 to 50,000 x 64, k from 50 to 1,000 (bench/auto_calibrate.R,
-// bench/results/auto-calibrate-door.csv; load average 33 to 40 on 8 shared cores, so a
+// bench/results/auto-calibrate-exact.csv; load average 33 to 40 on 8 shared cores, so a
 // rough fit: it foretells Hamerly's passes within 0.6x to 1.4x). A later pass over Lloyd's,
 // measured there: Hamerly 0.17 (uniform, d = 2, k = 1,000) to 0.83 (uniform, d = 8),
 // Annulus 0.11 to 0.96, Exponion 0.23 to 0.98; per counted distance Hamerly 0.8x to 2.3x
 // Lloyd's, Annulus 1.3x to 11x, Exponion 1.4x to 50x. (On the float path alone, before the
-// door's exact decisions, Lloyd's pass was 3x to 7x cheaper, and Hamerly 2.6x to 6x dearer
+// exact decisions, Lloyd's pass was 3x to 7x cheaper, and Hamerly 2.6x to 6x dearer
 // per distance: bench/results/auto-calibrate.csv.)
 constexpr double lloyd_overhead = 4.0;
 struct pass_price {
@@ -71,7 +71,7 @@ class auto_step final : public assignment_step {
     if (!s.options.certified)
       throw std::invalid_argument("algorithm \"auto\" switches algorithms between passes, which only certified runs allow.");
     // Where the rule table names Lloyd, Lloyd runs alone; where it names a bound algorithm,
-    // the run starts with Hamerly (at the door, whose exact decisions make Lloyd's pass dear,
+    // the run starts with Hamerly (in runs decided exactly, which make Lloyd's pass dear,
     // it was the cheaper on seven of eight calibration shapes) and keeps it while its
     // measured passes cost less than Lloyd's; after a drop the probe decides.
     candidate_ = guess != lloyd_driver.name && fits(s, prices[0]) ? &prices[0] : nullptr;
