@@ -154,7 +154,11 @@ test_that("an observer can stop a run, and an interrupted run leaves R working",
       expect_identical(seen, 1:2, info = alg)
       expect_identical(run$iterations, 2L, info = alg)
     }
-    # The interrupt reaches R once the run has stopped and released everything.
+    # The interrupt reaches R once the run has stopped and released everything. Not under
+    # valgrind: a SIGINT that lands inside Sys.sleep's select() makes R jump out of the
+    # signal handler, which valgrind's stack tracking cannot follow (it then stops R); the
+    # plain and sanitizer suites run it.
+    if (nzchar(Sys.getenv("QUARVEL_UNDER_VALGRIND"))) next
     interrupter <- function(iteration, shift, distances) {
       tools::pskill(Sys.getpid(), tools::SIGINT)
       Sys.sleep(0.01)
