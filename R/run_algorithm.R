@@ -20,8 +20,7 @@ run_algorithm <- function(algorithm, x, seeds, tol, iter.max, threads = 1L, obse
   start <- Sys.time()
   fit <- .Call(quarvel_run, x, seeds, algorithm, tol, iter.max,
                list(threads = threads, empty = "keep", observer = observer,
-                    certified = certified, door = TRUE, published = certified,
-                    exact = if (certified) exact))
+                    certified = certified, exact = if (certified) exact))
   fit$elapsed <- as.double(Sys.time()) - as.double(start)
   fit
 }

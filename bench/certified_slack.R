@@ -2,6 +2,7 @@
 # without slack, from the same start, on the data shapes where an absolute or norm-relative
 # slack used to cost most. Counts, not times, so the machine's load plays no part.
 #   Rscript bench/certified_slack.R      writes bench/results/certified_slack.md
+# (a test build, make install TEST_HOOKS=1: the runs take the bound rules apart from certified)
 suppressPackageStartupMessages(library(quarvel))
 set.seed(5)
 blobs <- function(n, d, k, sd = 1) {
@@ -17,8 +18,8 @@ shapes <- list(
   blobs_shifted_1e6 = 1e6 + blobs(20000, 2, 20, sd = 0.3))
 algs <- setdiff(kmeans_algorithms(), "lloyd")
 run <- function(alg, points, seeds, certified)
-  .Call(quarvel:::quarvel_run, points, seeds, alg, 0, 300L,
-        list(threads = 1L, empty = "keep", certified = certified, published = TRUE, door = TRUE))
+  .Call(quarvel:::quarvel_test_run, points, seeds, alg, 0, 300L,
+        list(threads = 1L, empty = "keep", certified = certified, published = TRUE))
 rows <- character(0)
 worst <- 0
 for (name in names(shapes)) {

@@ -3,6 +3,7 @@
 # routine's rules; one process, interleaved, medians of `reps`. Checks that every thread count
 # gives the same result.
 #   Rscript bench/threads_ball.R [reps]     appends to bench/results/threads_ball.md
+# (a test build, make install TEST_HOOKS=1: the defined rules run through a test entry)
 args <- commandArgs(trailingOnly = TRUE)
 reps <- if (length(args)) as.integer(args[1]) else 3L
 suppressPackageStartupMessages(library(quarvel))
@@ -20,8 +21,8 @@ for (r in seq_len(reps)) for (i in seq_along(threads)) {
                                                              max_iter = 20, threads = t)))
   # The routine's defined rules on the data only rounded to float, through the engine's entry.
   prepared <- .Call(quarvel:::quarvel_prepare, x, FALSE, as.integer(t))
-  m[r, i, "defined"] <- elapsed(run <- .Call(quarvel:::quarvel_run, prepared, centers, "ball", 0, 20L,
-                                             list(threads = t, empty = "keep", door = FALSE)))
+  m[r, i, "defined"] <- elapsed(run <- .Call(quarvel:::quarvel_test_run, prepared, centers, "ball", 0, 20L,
+                                             list(threads = t, empty = "keep", defined = TRUE)))
   got <- list(fit$cluster, fit$centers, fit$iter, fit$distance_calculations,
               run$cluster, run$centroids, run$iterations, run$distance_calculations)
   if (is.null(first$got)) first$got <- got

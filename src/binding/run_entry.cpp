@@ -12,30 +12,24 @@
 #include "binding/r_observer.h"
 #include "binding/r_tables.h"
 #include "binding/result_list.h"
+#include "binding/run_entry.h"
 #include "binding/routines.h"
 #include "binding/unwind_guard.h"
 #include "core/thread_budget.h"
 #include "core/exact_door.h"
 #include "door/conditioned_points.h"
 #include "engine/exact_run.h"
-#include "defined/defined_run.h"
 #include "engine/engine.h"
 
 namespace quarvel {
-
-namespace {
 
 SEXP option(const Rcpp::List& options, const char* name) {
   return options.containsElementNamed(name) ? static_cast<SEXP>(options[name]) : R_NilValue;
 }
 
-// The prepared points a run was given, or points prepared for this run alone from a matrix.
-struct run_points {
-  std::unique_ptr<conditioned_points> own;
-  const conditioned_points* points = nullptr;
-};
+namespace {
 
-run_points points_of(SEXP data, int threads) {
+run_points prepared_points(SEXP data, int threads) {
   run_points out;
   if (TYPEOF(data) == EXTPTRSXP) {
     out.points = static_cast<const conditioned_points*>(R_ExternalPtrAddr(data));
@@ -48,8 +42,20 @@ run_points points_of(SEXP data, int threads) {
   return out;
 }
 
-// The starting centroids as the run sees them: refused when not finite there (centres far
-// outside the data). The door has refused equal ones already (R's duplicated_rows).
+void release_points(SEXP handle) {
+  delete static_cast<conditioned_points*>(R_ExternalPtrAddr(handle));
+  R_ClearExternalPtr(handle);
+}
+
+}  // namespace
+
+run_points points_of(SEXP data, long long k, int threads, const char* what) {
+  if (TYPEOF(data) == EXTPTRSXP) return prepared_points(data, threads);
+  return with_sizes(what, static_cast<std::size_t>(Rf_nrows(data)), k, static_cast<std::size_t>(Rf_ncols(data)),
+                    [&] { return prepared_points(data, threads); });
+}
+
+// The door has refused equal starting centroids already (R's duplicated_rows).
 float_rows conditioned_seeds(const conditioned_points& points, const Rcpp::NumericMatrix& centroids) {
   const std::size_t k = static_cast<std::size_t>(centroids.nrow()), d = static_cast<std::size_t>(centroids.ncol());
   if (d != points.offset.size()) {
@@ -68,12 +74,54 @@ float_rows conditioned_seeds(const conditioned_points& points, const Rcpp::Numer
   return seeds;
 }
 
-void release_points(SEXP handle) {
-  delete static_cast<conditioned_points*>(R_ExternalPtrAddr(handle));
-  R_ClearExternalPtr(handle);
+run_options run_options_of(SEXP tol, SEXP max_iter, const Rcpp::List& options, r_observer& observer) {
+  run_options run;
+  run.tol = Rcpp::as<double>(tol);
+  run.max_iter = Rcpp::as<int>(max_iter);
+  run.observer = &observer;
+  const SEXP threads = option(options, "threads");
+  if (!Rf_isNull(threads)) run.threads = Rcpp::as<int>(threads);
+  const SEXP empty = option(options, "empty");
+  if (!Rf_isNull(empty) && Rcpp::as<std::string>(empty) == "keep")
+    run.empty_clusters = empty_cluster_rule::keep_place;
+  const SEXP certified = option(options, "certified");
+  if (!Rf_isNull(certified)) run.certified = Rcpp::as<bool>(certified);
+  // A certified run keeps the published bounds.
+  run.published = run.certified;
+  return run;
 }
 
-}  // namespace
+Rcpp::List run_list(const run_result& result, const conditioned_points& points) {
+  const std::size_t k = result.centroids.rows(), d = result.centroids.cols();
+  std::vector<double> restored(k * d);
+  points.restore(result.centroids, restored.data());
+  Rcpp::NumericMatrix centres(static_cast<int>(k), static_cast<int>(d));
+  for (std::size_t c = 0; c < k; ++c)
+    for (std::size_t j = 0; j < d; ++j) centres(static_cast<int>(c), static_cast<int>(j)) = restored[c * d + j];
+  Rcpp::NumericMatrix exact_centres(0, 0);
+  if (!result.exact_centroids.empty()) {
+    exact_centres = Rcpp::NumericMatrix(static_cast<int>(k), static_cast<int>(d));
+    for (std::size_t c = 0; c < k; ++c)
+      for (std::size_t j = 0; j < d; ++j)
+        exact_centres(static_cast<int>(c), static_cast<int>(j)) = result.exact_centroids[c * d + j];
+  }
+  Rcpp::IntegerVector cluster(allocate_protected(INTSXP, static_cast<R_xlen_t>(result.labels.size())));
+  for (std::size_t i = 0; i < result.labels.size(); ++i) cluster[static_cast<R_xlen_t>(i)] = result.labels[i] + 1;
+  std::vector<int> emptied;
+  for (std::size_t c = 0; c < result.emptied.size(); ++c)
+    if (result.emptied[c]) emptied.push_back(static_cast<int>(c) + 1);
+  Rcpp::List out = Rcpp::List::create(
+      Rcpp::Named("centroids") = centres, Rcpp::Named("cluster") = cluster,
+      Rcpp::Named("iterations") = result.iterations,
+      Rcpp::Named("distance_calculations") = static_cast<double>(result.distance_count),
+      Rcpp::Named("converged") = result.converged, Rcpp::Named("stopped") = result.stopped,
+      Rcpp::Named("emptied") = Rcpp::wrap(emptied), Rcpp::Named("exact_centroids") = exact_centres,
+      Rcpp::Named("refined") = static_cast<double>(result.refined),
+      Rcpp::Named("passes") = result.passes, Rcpp::Named("updates") = result.updates);
+  if (!result.algorithm.empty()) out["algorithm"] = result.algorithm;
+  return out;
+}
+
 }  // namespace quarvel
 
 // data: a double matrix; condition: whether to centre and scale before the cast to float;
@@ -100,7 +148,7 @@ extern "C" SEXP quarvel_prepare(SEXP dataSEXP, SEXP conditionSEXP, SEXP threadsS
 extern "C" SEXP quarvel_run_floats(SEXP pointsSEXP, SEXP rowsSEXP) {
   BEGIN_RCPP
   using namespace quarvel;
-  const run_points points = points_of(pointsSEXP, 1);
+  const run_points points = prepared_points(pointsSEXP, 1);
   const Rcpp::NumericMatrix rows(rowsSEXP);
   const std::size_t k = static_cast<std::size_t>(rows.nrow()), d = static_cast<std::size_t>(rows.ncol());
   std::vector<double> flat(k * d);
@@ -116,12 +164,9 @@ extern "C" SEXP quarvel_run_floats(SEXP pointsSEXP, SEXP rowsSEXP) {
 
 // data: prepared points (quarvel_prepare) or a double matrix; centroids: the starting
 // centres in the data's units. options: list(threads = integer, empty = "keep" | "origin",
-// observer = function or NULL, certified = logical, published = logical, door = logical:
-// FALSE for the defined float sums and result rule, exact = the double matrix the prepared
+// observer = function or NULL, certified = logical, exact = the double matrix the prepared
 // points were made from: with certified, the run is Lloyd's in exact arithmetic on it).
-// Returns list(centroids, cluster, iterations, distance_calculations, converged, stopped,
-// emptied, exact_centroids (0 x 0 unless exact), refined, passes, updates), the centroids in
-// the data's units.
+// Returns run_list() (binding/run_entry.h): exact_centroids 0 x 0 unless exact.
 extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEXP, SEXP tolSEXP,
                             SEXP max_iterSEXP, SEXP optionsSEXP) {
   BEGIN_RCPP
@@ -136,38 +181,18 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
   const Rcpp::List options(optionsSEXP);
 
   r_observer observer(option(options, "observer"));
-  run_options run;
-  run.tol = Rcpp::as<double>(tolSEXP);
-  run.max_iter = Rcpp::as<int>(max_iterSEXP);
-  run.observer = &observer;
-  // The one word that leaves the front door's rules for a routine's defined ones.
-  const SEXP door = option(options, "door");
-  const bool defined = !Rf_isNull(door) && !Rcpp::as<bool>(door);
-  const SEXP threads = option(options, "threads");
-  if (!Rf_isNull(threads)) run.threads = Rcpp::as<int>(threads);
-  const SEXP empty = option(options, "empty");
-  if (!Rf_isNull(empty) && Rcpp::as<std::string>(empty) == "keep")
-    run.empty_clusters = empty_cluster_rule::keep_place;
-  const SEXP certified = option(options, "certified");
-  if (!Rf_isNull(certified)) run.certified = Rcpp::as<bool>(certified);
-  // The door's certified mode runs the published bounds unless told otherwise.
-  const SEXP published = option(options, "published");
-  run.published = Rf_isNull(published) ? run.certified : Rcpp::as<bool>(published);
-
+  const run_options run = run_options_of(tolSEXP, max_iterSEXP, options, observer);
   const std::string what = (is_auto ? std::string("auto") : name) + " k-means";
   const long long clusters = centroids.nrow();
-  const run_points points = TYPEOF(dataSEXP) == EXTPTRSXP
-      ? points_of(dataSEXP, run.threads)
-      : with_sizes(what.c_str(), static_cast<std::size_t>(Rf_nrows(dataSEXP)), clusters,
-                   static_cast<std::size_t>(Rf_ncols(dataSEXP)), [&] { return points_of(dataSEXP, run.threads); });
+  const run_points points = points_of(dataSEXP, clusters, run.threads, what.c_str());
   const float_rows& table = points.points->points;
   const float_rows seeds = conditioned_seeds(*points.points, centroids);
-  // A certified run at the door decides on the caller's doubles, given as `exact`.
+  // A certified run decides on the caller's doubles, given as `exact`.
   const SEXP doubles = option(options, "exact");
   exact_points exact;
   std::vector<double> seed_rows;
   Rcpp::NumericMatrix x;  // held for the run: a coerced copy lives as long as it
-  if (!defined && run.certified && !Rf_isNull(doubles)) {
+  if (run.certified && !Rf_isNull(doubles)) {
     x = Rcpp::NumericMatrix(doubles);
     const conditioned_points& prepared = *points.points;
     if (static_cast<std::size_t>(x.nrow()) != prepared.points.rows() ||
@@ -184,10 +209,9 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
     exact.seeds = seed_rows.data();
     exact.seeds_rows = k;
   }
-  if (is_auto && (defined || !run.certified))
+  if (is_auto && !run.certified)
     throw std::invalid_argument("algorithm \"auto\" changes algorithm between passes, which only a certified run at the front door allows.");
   run_result result = with_sizes(what.c_str(), table.rows(), clusters, table.cols(), [&] {
-    if (defined) return run_defined(id, table, seeds, run);
     if (exact.seeds != nullptr)
       return is_auto ? run_exact_auto(guess, table, exact, run) : run_exact(id, table, exact, run);
     return is_auto ? run_auto(guess, table, seeds, run, &points.points->layout)
@@ -197,35 +221,7 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
     result = run_result();
     observer.raise_if_interrupted();
   }
-
-  const std::size_t k = result.centroids.rows(), d = result.centroids.cols();
-  std::vector<double> restored(k * d);
-  points.points->restore(result.centroids, restored.data());
-  Rcpp::NumericMatrix centres(static_cast<int>(k), static_cast<int>(d));
-  for (std::size_t c = 0; c < k; ++c)
-    for (std::size_t j = 0; j < d; ++j) centres(static_cast<int>(c), static_cast<int>(j)) = restored[c * d + j];
-  Rcpp::NumericMatrix exact_centres(0, 0);
-  if (!result.exact_centroids.empty()) {
-    exact_centres = Rcpp::NumericMatrix(static_cast<int>(k), static_cast<int>(d));
-    for (std::size_t c = 0; c < k; ++c)
-      for (std::size_t j = 0; j < d; ++j)
-        exact_centres(static_cast<int>(c), static_cast<int>(j)) = result.exact_centroids[c * d + j];
-  }
-  Rcpp::IntegerVector cluster(allocate_protected(INTSXP, static_cast<R_xlen_t>(result.labels.size())));
-  for (std::size_t i = 0; i < result.labels.size(); ++i) cluster[static_cast<R_xlen_t>(i)] = result.labels[i] + 1;
-  std::vector<int> emptied;
-  for (std::size_t c = 0; c < result.emptied.size(); ++c)
-    if (result.emptied[c]) emptied.push_back(static_cast<int>(c) + 1);
-  Rcpp::List out = Rcpp::List::create(
-      Rcpp::Named("centroids") = centres, Rcpp::Named("cluster") = cluster,
-      Rcpp::Named("iterations") = result.iterations,
-      Rcpp::Named("distance_calculations") = static_cast<double>(result.distance_count),
-      Rcpp::Named("converged") = result.converged, Rcpp::Named("stopped") = result.stopped,
-      Rcpp::Named("emptied") = Rcpp::wrap(emptied), Rcpp::Named("exact_centroids") = exact_centres,
-      Rcpp::Named("refined") = static_cast<double>(result.refined),
-      Rcpp::Named("passes") = result.passes, Rcpp::Named("updates") = result.updates);
-  if (!result.algorithm.empty()) out["algorithm"] = result.algorithm;
-  return out;
+  return run_list(result, *points.points);
   END_RCPP
 }
 

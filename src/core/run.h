@@ -11,8 +11,6 @@
 
 namespace quarvel {
 
-struct exact_points;
-
 // Where the run stands after an iteration: its number (from 1), the root mean square shift
 // of the centroids in it, and the distances evaluated so far.
 struct iteration_report {
@@ -41,17 +39,16 @@ struct run_options {
   int threads = 1;
   run_observer* observer = nullptr;
   empty_cluster_rule empty_clusters = empty_cluster_rule::to_origin;
-  // Every algorithm ends on Lloyd's labels, iterations and centroid bits from the same start:
-  // pruning leaves room for rounding (core/float_slack.h), ties go to the lower index, and
-  // means are summed in point order. The extra distances near ties are counted.
+  // The run's mode: every algorithm ends on Lloyd's labels, iterations and centroid bits
+  // from the same start: pruning leaves room for rounding (core/float_slack.h) and ties go to
+  // the lower index. The extra distances near ties are counted.
   bool certified = false;
-  // The bound rules of the published algorithms (Hamerly 2010, Elkan 2003, Newling & Fleuret
-  // 2016) in place of the defined ones; the front door's, with certified.
+  // The algorithms' bound rules: those of the published papers (Hamerly 2010, Elkan 2003,
+  // Newling & Fleuret 2016) in place of the routines' own. Not a mode of its own: the entries
+  // set it to certified; only the tests set it apart.
   bool published = false;
-  // The front door's certified run: Lloyd's in exact arithmetic on the caller's doubles
-  // (core/exact_door.h), the float table serving as a filter (engine/exact_run.h).
-  const exact_points* exact = nullptr;
-  // Its slack's margin (core/float_slack.h), set by that loop.
+  // The slack's margin (core/float_slack.h) of a run in exact arithmetic on the caller's
+  // doubles, set by its loop (engine/exact_run.h) from the conditioned start.
   float exact_margin = 0.0f;
 
   // The keep table for divide_by_counts under this rule: the centroids in force, or none.

@@ -69,7 +69,7 @@ run_engine <- function(algorithm, x, seeds, tol, max_iter, threads = 1L, observe
                        certified = FALSE, defined = FALSE, published = certified && !defined) {
   if (defined && is.matrix(x)) x <- .Call(quarvel:::quarvel_prepare, x, FALSE, as.integer(threads))
   if (!is.double(seeds)) storage.mode(seeds) <- "double"
-  .Call(quarvel:::quarvel_run, x, seeds, algorithm, tol, max_iter,
+  .Call(quarvel:::quarvel_test_run, x, seeds, algorithm, tol, max_iter,
         list(threads = threads, empty = "keep", observer = observer, certified = certified,
-             door = !defined, published = published))
+             defined = defined, published = published))
 }

@@ -54,6 +54,10 @@ SEXP quarvel_test_crossed_kernels(SEXP points, SEXP limits, SEXP midpoints, SEXP
 extern "C" SEXP quarvel_test_exact_means(SEXP data, SEXP labels, SEXP k, SEXP drop, SEXP parts,
                                          SEXP doubles);
 
+// As quarvel_run, in the modes only the tests reach (run_entries.cpp).
+extern "C" SEXP quarvel_test_run(SEXP data, SEXP centroids, SEXP algorithm, SEXP tol, SEXP max_iter,
+                                 SEXP options);
+
 // x, a, b (doubles of one length): c(the sign of |x - a|^2 - |x - b|^2, the same from the
 // integers alone) (core/exact_compare.h).
 extern "C" SEXP quarvel_test_compare_squared(SEXP x, SEXP a, SEXP b);
@@ -93,6 +97,7 @@ extern "C" SEXP quarvel_work_thresholds(SEXP per_thread, SEXP cold);
   X(quarvel_test_crossed_kernels, 7)       \
   X(quarvel_test_exact_means, 6)          \
   X(quarvel_test_compare_squared, 3)       \
+  X(quarvel_test_run, 6)                   \
   X(quarvel_threads_for_work, 2)          \
   X(quarvel_work_thresholds, 2)           \
   X(quarvel_peak_team, 1)                 \
