@@ -22,6 +22,16 @@ void ring_distances_into(std::uint32_t r, std::uint32_t m, std::uint32_t d,
       out(p, c) = distance(x, p_step, neighbor_centroids.data() + c, c_step, d);
   }
 }
+
+// collect_neighbors into a list of its own.
+std::vector<Neighbor> sorted_neighbors(const cluster_floats& radii, const point_matrix& center_dists,
+                                       std::uint32_t i, std::uint32_t k,
+                                       const std::vector<std::uint32_t>& previous, bool ring) {
+  std::vector<Neighbor> out;
+  std::vector<unsigned char> seen;
+  collect_neighbors(radii, center_dists, i, k, previous, ring, out, seen);
+  return out;
+}
 }  // namespace
 
 point_matrix update_centroids(const point_matrix& points, const index_lists& cluster_members,
@@ -50,20 +60,14 @@ std::vector<Neighbor> get_sorted_neighbors_Ring(const cluster_floats& radii,
                                                 const point_matrix& center_dists,
                                                 std::uint32_t i, std::uint32_t k,
                                                 const std::vector<std::uint32_t>& previous) {
-  std::vector<Neighbor> out;
-  std::vector<unsigned char> seen;
-  collect_neighbors(radii, center_dists, i, k, previous, true, out, seen);
-  return out;
+  return sorted_neighbors(radii, center_dists, i, k, previous, true);
 }
 
 std::vector<Neighbor> get_sorted_neighbors_noRing(const cluster_floats& radii,
                                                   const point_matrix& center_dists,
                                                   std::uint32_t i, std::uint32_t k,
                                                   const std::vector<std::uint32_t>& previous) {
-  std::vector<Neighbor> out;
-  std::vector<unsigned char> seen;
-  collect_neighbors(radii, center_dists, i, k, previous, false, out, seen);
-  return out;
+  return sorted_neighbors(radii, center_dists, i, k, previous, false);
 }
 
 point_matrix cal_ring_dist_Ring(std::uint32_t r, std::uint32_t m, std::uint32_t d,

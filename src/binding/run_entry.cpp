@@ -47,7 +47,6 @@ void release_points(SEXP handle) {
   R_ClearExternalPtr(handle);
 }
 
-}  // namespace
 
 run_points points_of(SEXP data, long long k, int threads, const char* what) {
   if (TYPEOF(data) == EXTPTRSXP) return prepared_points(data, threads);
@@ -91,10 +90,31 @@ run_options run_options_of(SEXP tol, SEXP max_iter, const Rcpp::List& options, r
   return run;
 }
 
-Rcpp::List run_list(const run_result& result, const conditioned_points& points) {
+algorithm_id algorithm_of(const std::string& name, bool is_auto) {
+  algorithm_id id = algorithm_id::lloyd;
+  if (!is_auto && !algorithm_from_name(name, id)) throw std::invalid_argument("unknown algorithm \"" + name + "\"");
+  return id;
+}
+
+}  // namespace
+
+run_call::run_call(SEXP data, SEXP centroids_, SEXP algorithm, SEXP tol, SEXP max_iter, SEXP options_)
+    : centroids(centroids_),
+      name(Rcpp::as<std::string>(algorithm)),
+      is_auto(name.compare(0, 5, "auto:") == 0),
+      guess(is_auto ? name.substr(5) : std::string()),
+      id(algorithm_of(name, is_auto)),
+      options(options_),
+      observer(option(options, "observer")),
+      run(run_options_of(tol, max_iter, options, observer)),
+      what((is_auto ? std::string("auto") : name) + " k-means"),
+      points(points_of(data, centroids.nrow(), run.threads, what.c_str())),
+      seeds(conditioned_seeds(*points.points, centroids)) {}
+
+Rcpp::List run_call::list_of(const run_result& result) const {
   const std::size_t k = result.centroids.rows(), d = result.centroids.cols();
   std::vector<double> restored(k * d);
-  points.restore(result.centroids, restored.data());
+  points.points->restore(result.centroids, restored.data());
   Rcpp::NumericMatrix centres(static_cast<int>(k), static_cast<int>(d));
   for (std::size_t c = 0; c < k; ++c)
     for (std::size_t j = 0; j < d; ++j) centres(static_cast<int>(c), static_cast<int>(j)) = restored[c * d + j];
@@ -171,30 +191,16 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
                             SEXP max_iterSEXP, SEXP optionsSEXP) {
   BEGIN_RCPP
   using namespace quarvel;
-  const Rcpp::NumericMatrix centroids(centroidsSEXP);
-  const std::string name = Rcpp::as<std::string>(algorithmSEXP);
-  // "auto:annulus": auto, starting from the rule table's pick (engine/auto_step.h).
-  const bool is_auto = name.compare(0, 5, "auto:") == 0;
-  const std::string guess = is_auto ? name.substr(5) : std::string();
-  algorithm_id id = algorithm_id::lloyd;
-  if (!is_auto && !algorithm_from_name(name, id)) throw std::invalid_argument("unknown algorithm \"" + name + "\"");
-  const Rcpp::List options(optionsSEXP);
-
-  r_observer observer(option(options, "observer"));
-  const run_options run = run_options_of(tolSEXP, max_iterSEXP, options, observer);
-  const std::string what = (is_auto ? std::string("auto") : name) + " k-means";
-  const long long clusters = centroids.nrow();
-  const run_points points = points_of(dataSEXP, clusters, run.threads, what.c_str());
-  const float_rows& table = points.points->points;
-  const float_rows seeds = conditioned_seeds(*points.points, centroids);
+  run_call call(dataSEXP, centroidsSEXP, algorithmSEXP, tolSEXP, max_iterSEXP, optionsSEXP);
+  const run_options& run = call.run;
   // A certified run decides on the caller's doubles, given as `exact`.
-  const SEXP doubles = option(options, "exact");
+  const SEXP doubles = option(call.options, "exact");
   exact_points exact;
   std::vector<double> seed_rows;
   Rcpp::NumericMatrix x;  // held for the run: a coerced copy lives as long as it
   if (run.certified && !Rf_isNull(doubles)) {
     x = Rcpp::NumericMatrix(doubles);
-    const conditioned_points& prepared = *points.points;
+    const conditioned_points& prepared = *call.points.points;
     if (static_cast<std::size_t>(x.nrow()) != prepared.points.rows() ||
         static_cast<std::size_t>(x.ncol()) != prepared.points.cols())
       throw std::invalid_argument("the doubles of a certified run are not those of the prepared points.");
@@ -202,26 +208,24 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
     exact.layout = &prepared.data_layout;
     exact.offset = prepared.offset.data();
     exact.scale = prepared.scale;
-    const std::size_t k = seeds.rows(), d = seeds.cols();
+    const std::size_t k = call.seeds.rows(), d = call.seeds.cols();
     seed_rows.resize(k * d);
     for (std::size_t c = 0; c < k; ++c)
-      for (std::size_t j = 0; j < d; ++j) seed_rows[c * d + j] = centroids(static_cast<int>(c), static_cast<int>(j));
+      for (std::size_t j = 0; j < d; ++j)
+        seed_rows[c * d + j] = call.centroids(static_cast<int>(c), static_cast<int>(j));
     exact.seeds = seed_rows.data();
     exact.seeds_rows = k;
   }
-  if (is_auto && !run.certified)
+  if (call.is_auto && !run.certified)
     throw std::invalid_argument("algorithm \"auto\" changes algorithm between passes, which only a certified run at the front door allows.");
-  run_result result = with_sizes(what.c_str(), table.rows(), clusters, table.cols(), [&] {
+  const float_rows& table = call.table();
+  const exact_layout* layout = &call.points.points->layout;
+  return call.result_of([&] {
     if (exact.seeds != nullptr)
-      return is_auto ? run_exact_auto(guess, table, exact, run) : run_exact(id, table, exact, run);
-    return is_auto ? run_auto(guess, table, seeds, run, &points.points->layout)
-                   : run_kmeans(id, table, seeds, run, &points.points->layout);
+      return call.is_auto ? run_exact_auto(call.guess, table, exact, run) : run_exact(call.id, table, exact, run);
+    return call.is_auto ? run_auto(call.guess, table, call.seeds, run, layout)
+                        : run_kmeans(call.id, table, call.seeds, run, layout);
   });
-  if (observer.interrupted()) {
-    result = run_result();
-    observer.raise_if_interrupted();
-  }
-  return run_list(result, *points.points);
   END_RCPP
 }
 

@@ -1,17 +1,19 @@
 // What the front door's run entry (run_entry.cpp) shares with the test build's run entry
-// (binding/test/run_entries.cpp): the points, the starting centroids, the options both read
-// and the result list.
+// (binding/test/run_entries.cpp): the arguments as a run takes them, and its result list.
 #ifndef QUARVEL_BINDING_RUN_ENTRY_H
 #define QUARVEL_BINDING_RUN_ENTRY_H
 
 #include <Rcpp.h>
 
 #include <memory>
+#include <string>
 
+#include "binding/memory_sizes.h"
 #include "binding/r_observer.h"
 #include "core/float_rows.h"
 #include "core/run.h"
 #include "door/conditioned_points.h"
+#include "engine/engine.h"
 
 namespace quarvel {
 
@@ -23,21 +25,43 @@ struct run_points {
   std::unique_ptr<conditioned_points> own;
   const conditioned_points* points = nullptr;
 };
-// data: prepared points (quarvel_prepare) or a double matrix, refused beyond memory for a
-// run of `what` with k clusters.
-run_points points_of(SEXP data, long long k, int threads, const char* what);
 
-// The starting centroids as the run sees them: refused when not finite there (centres far
-// outside the data).
-float_rows conditioned_seeds(const conditioned_points& points, const Rcpp::NumericMatrix& centroids);
+// A run entry's arguments: data, prepared points (quarvel_prepare) or a double matrix;
+// centroids, the starting centres in the data's units; algorithm, a name or "auto:<guess>"
+// (engine/auto_step.h); tol, max_iter; options: list(threads = integer, empty = "keep" |
+// "origin", observer = function or NULL, certified = logical), read here, and the entry's own.
+struct run_call {
+  run_call(SEXP data, SEXP centroids, SEXP algorithm, SEXP tol, SEXP max_iter, SEXP options);
 
-// tol, max_iter and the options every run reads: threads, empty ("keep" | "origin"),
-// certified; observer watches the run.
-run_options run_options_of(SEXP tol, SEXP max_iter, const Rcpp::List& options, r_observer& observer);
+  // The run f() makes, under the memory refusal; list(centroids, cluster, iterations,
+  // distance_calculations, converged, stopped, emptied, exact_centroids (0 x 0 unless the run
+  // was exact), refined, passes, updates[, algorithm]), the centroids in the data's units.
+  template <class F>
+  Rcpp::List result_of(F&& f) {
+    run_result result = with_sizes(what.c_str(), table().rows(), centroids.nrow(), table().cols(), f);
+    if (observer.interrupted()) {
+      result = run_result();
+      observer.raise_if_interrupted();
+    }
+    return list_of(result);
+  }
+  const float_rows& table() const { return points.points->points; }
 
-// list(centroids, cluster, iterations, distance_calculations, converged, stopped, emptied,
-// exact_centroids, refined, passes, updates[, algorithm]), the centroids in the data's units.
-Rcpp::List run_list(const run_result& result, const conditioned_points& points);
+  const Rcpp::NumericMatrix centroids;
+  const std::string name;
+  const bool is_auto;
+  const std::string guess;  // of "auto:<guess>"
+  algorithm_id id = algorithm_id::lloyd;
+  const Rcpp::List options;
+  r_observer observer;
+  run_options run;  // certified: the published bound rules with it
+  const std::string what;  // "<algorithm> k-means", for messages
+  const run_points points;
+  const float_rows seeds;  // refused when not finite (centres far outside the data)
+
+ private:
+  Rcpp::List list_of(const run_result& result) const;
+};
 
 }  // namespace quarvel
 

@@ -24,10 +24,25 @@ namespace quarvel {
 
 constexpr std::size_t centroid_block_width = 8;
 
+// Rows of a table in blocks of centroid_block_width, coordinate-major inside a block: block
+// b is cols() groups of centroid_block_width floats, group t holding coordinate t of rows
+// b*8 .. b*8+7. What the kernels read of centroid_blocks and gathered_blocks.
+class block_table {
+ public:
+  std::size_t rows() const { return rows_; }
+  std::size_t cols() const { return cols_; }
+  const float* data() const { return values_.data(); }
+
+ protected:
+  std::vector<float> values_;
+  std::size_t rows_ = 0;
+  std::size_t cols_ = 0;
+};
+
 // A transposed copy of a centroid table. Lanes past the last centroid hold NaN, so that
 // their distances never pass the bound test. Reusable: load() refills it without allocating
 // as long as the table keeps its shape.
-class centroid_blocks {
+class centroid_blocks : public block_table {
  public:
   centroid_blocks() = default;
   template <class Table>
@@ -42,17 +57,6 @@ class centroid_blocks {
   void load(const Table& centroids) {
     load(centroids.data(), centroids.rows(), centroids.cols());
   }
-
-  std::size_t rows() const { return rows_; }
-  std::size_t cols() const { return cols_; }
-  // Block b: cols() groups of centroid_block_width floats, group t holding coordinate t of
-  // centroids b*8 .. b*8+7.
-  const float* data() const { return values_.data(); }
-
- private:
-  std::vector<float> values_;
-  std::size_t rows_ = 0;
-  std::size_t cols_ = 0;
 };
 
 // A screen for the comparison best > sqrt(s): every float s that passes it has

@@ -12,22 +12,13 @@
 
 namespace quarvel {
 
-class gathered_blocks {
+class gathered_blocks : public block_table {
  public:
   // Rows rows[0 .. count) of a table with d columns whose entry (r, t) sits at
   // src[r * row_step + t * col_step] (so either storage order will do), in that order.
   // Storage grows to the largest count seen and is then reused without allocating.
   void load(const float* src, std::size_t row_step, std::size_t col_step, std::size_t d,
             const std::uint32_t* rows, std::size_t count);
-
-  std::size_t rows() const { return rows_; }
-  std::size_t cols() const { return cols_; }
-  const float* data() const { return values_.data(); }
-
- private:
-  std::vector<float> values_;
-  std::size_t rows_ = 0;
-  std::size_t cols_ = 0;
 };
 
 // out[p * to + j] := distance(points + index[p] * blocks.cols(), row j of blocks) for p < n

@@ -13,6 +13,7 @@
 
 #include "kernels/bisector_blocks.h"
 #include "kernels/centroid_blocks.h"
+#include "kernels/smallest_lane.h"
 
 #define QUARVEL_LANES_TARGET __attribute__((target("avx2")))
 
@@ -33,12 +34,7 @@ struct lanes {
   }
   // min_ps(a, m) is a < m ? a : m, lane by lane.
   QUARVEL_LANES_TARGET static v keep_min(v a, v m) { return _mm256_min_ps(a, m); }
-  QUARVEL_LANES_TARGET static float smallest(v a) {
-    __m256 m = _mm256_min_ps(a, _mm256_permute2f128_ps(a, a, 1));
-    m = _mm256_min_ps(m, _mm256_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
-    m = _mm256_min_ps(m, _mm256_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm256_cvtss_f32(m);
-  }
+  QUARVEL_LANES_TARGET static float smallest(v a) { return smallest_lane(a); }
   QUARVEL_LANES_TARGET static unsigned below(v a, v b) {
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(a, b, _CMP_LT_OQ)));
   }

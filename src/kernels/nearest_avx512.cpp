@@ -25,6 +25,7 @@
 #include <limits>
 
 #include "kernels/centroid_blocks.h"
+#include "kernels/smallest_lane.h"
 
 #define QUARVEL_512 __attribute__((target("avx512f,avx512dq,avx512bw,avx2,bmi")))
 
@@ -48,13 +49,6 @@ const std::size_t few_blocks = 6;
 #else
 #define QUARVEL_UNROLL
 #endif
-
-QUARVEL_512 inline float smallest8(__m256 a) {
-  __m256 m = _mm256_min_ps(a, _mm256_permute2f128_ps(a, a, 1));
-  m = _mm256_min_ps(m, _mm256_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
-  m = _mm256_min_ps(m, _mm256_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
-  return _mm256_cvtss_f32(m);
-}
 
 QUARVEL_512 inline __m256 half_of(__m512 a, int h) {
   return h ? _mm512_extractf32x8_ps(a, 1) : _mm512_castps512_ps256(a);
@@ -242,7 +236,7 @@ QUARVEL_512 inline void nearest_pairs_by_block(const __m512* xt, std::size_t d, 
           const int p = 2 * q + h;
           // NaN roots, of padding lanes too, become +inf, which never beats a best.
           const __m256 roots = _mm256_min_ps(_mm256_sqrt_ps(half_of(acc[c][q], h)), inf);
-          const float root = smallest8(roots);
+          const float root = smallest_lane(roots);
           if (!(best[p] > root)) continue;
           const unsigned eq = static_cast<unsigned>(
               _mm256_movemask_ps(_mm256_cmp_ps(roots, _mm256_set1_ps(root), _CMP_EQ_OQ)));
@@ -250,6 +244,37 @@ QUARVEL_512 inline void nearest_pairs_by_block(const __m512* xt, std::size_t d, 
           best[p] = root;
           bound[q] = pair_of(quarvel::squared_bound(best[2 * q]), quarvel::squared_bound(best[2 * q + 1]));
         }
+      }
+    }
+    b += static_cast<std::size_t>(here);
+  }
+}
+
+// The squared distances of the 2Q points of xt to blocks start .. start + count - 1 (count
+// at most run_blocks), sq[q] holding those of the pair block by block, and their least per
+// lane; tail (or null) is added to block padded first, NaN-ing its lanes past the table.
+template <int Q>
+QUARVEL_512 inline void run_squares(const __m512* xt, std::size_t d, const float* blocks, std::size_t start,
+                                    std::size_t count, const __m512* tail, std::size_t padded,
+                                    float (*sq)[run_blocks * 2 * centroid_block_width], __m512* least) {
+  const std::size_t width = centroid_block_width;
+  QUARVEL_UNROLL
+  for (int q = 0; q < Q; ++q) least[q] = _mm512_set1_ps(std::numeric_limits<float>::infinity());
+  for (std::size_t b = 0; b < count;) {
+    __m512 acc[tile_blocks][Q];
+    const int here = count - b >= tile_blocks ? tile_blocks : 1;
+    if (here == tile_blocks)
+      pair_distances<Q, tile_blocks>(xt, d, blocks + (start + b) * d * width, acc);
+    else
+      pair_distances<Q, 1>(xt, d, blocks + (start + b) * d * width, acc);
+    for (int c = 0; c < here; ++c) {
+      const bool pad = tail != nullptr && start + b + static_cast<std::size_t>(c) == padded;
+      QUARVEL_UNROLL
+      for (int q = 0; q < Q; ++q) {
+        if (pad) acc[c][q] = _mm512_add_ps(acc[c][q], *tail);
+        _mm512_store_ps(sq[q] + (b + c) * 2 * width, acc[c][q]);
+        // min_ps(a, m) is a < m ? a : m: a NaN squared distance is passed over.
+        least[q] = _mm512_min_ps(acc[c][q], least[q]);
       }
     }
     b += static_cast<std::size_t>(here);
@@ -267,25 +292,7 @@ QUARVEL_512 inline void nearest_pairs_by_run(const __m512* xt, std::size_t d, co
   for (std::size_t start = 0; start < nblocks; start += run_blocks) {
     const std::size_t count = nblocks - start < run_blocks ? nblocks - start : run_blocks;
     __m512 least[Q];
-    QUARVEL_UNROLL
-    for (int q = 0; q < Q; ++q) least[q] = _mm512_set1_ps(std::numeric_limits<float>::infinity());
-    for (std::size_t b = 0; b < count;) {
-      __m512 acc[tile_blocks][Q];
-      const int here = count - b >= tile_blocks ? tile_blocks : 1;
-      if (here == tile_blocks)
-        pair_distances<Q, tile_blocks>(xt, d, blocks + (start + b) * d * width, acc);
-      else
-        pair_distances<Q, 1>(xt, d, blocks + (start + b) * d * width, acc);
-      for (int c = 0; c < here; ++c) {
-        QUARVEL_UNROLL
-        for (int q = 0; q < Q; ++q) {
-          _mm512_store_ps(sq[q] + (b + c) * 2 * width, acc[c][q]);
-          // min_ps(a, m) is a < m ? a : m: a NaN squared distance is passed over.
-          least[q] = _mm512_min_ps(acc[c][q], least[q]);
-        }
-      }
-      b += static_cast<std::size_t>(here);
-    }
+    run_squares<Q>(xt, d, blocks, start, count, nullptr, 0, sq, least);
     settle_tile<Q>(sq, count, start * width, least, chosen, best);
   }
 }
@@ -339,24 +346,7 @@ QUARVEL_512 inline void gathered_nearest_pairs(const float* const* x, std::size_
   for (std::size_t start = 0; start < nblocks; start += run_blocks) {
     const std::size_t count = nblocks - start < run_blocks ? nblocks - start : run_blocks;
     __m512 least[Q];
-    for (int q = 0; q < Q; ++q) least[q] = _mm512_set1_ps(std::numeric_limits<float>::infinity());
-    for (std::size_t b = 0; b < count;) {
-      __m512 acc[tile_blocks][Q];
-      const int here = count - b >= tile_blocks ? tile_blocks : 1;
-      if (here == tile_blocks)
-        pair_distances<Q, tile_blocks>(xt, d, blocks + (start + b) * d * width, acc);
-      else
-        pair_distances<Q, 1>(xt, d, blocks + (start + b) * d * width, acc);
-      for (int c = 0; c < here; ++c) {
-        const bool last = start + b + c + 1 == nblocks;
-        for (int q = 0; q < Q; ++q) {
-          if (last) acc[c][q] = _mm512_add_ps(acc[c][q], tail);
-          _mm512_store_ps(sq[q] + (b + c) * 2 * width, acc[c][q]);
-          least[q] = _mm512_min_ps(acc[c][q], least[q]);
-        }
-      }
-      b += static_cast<std::size_t>(here);
-    }
+    run_squares<Q>(xt, d, blocks, start, count, &tail, nblocks - 1, sq, least);
     if (start == 0) {
       for (int p = 0; p < 2 * Q; ++p) {
         chosen[p] = 0;

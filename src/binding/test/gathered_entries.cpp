@@ -24,14 +24,9 @@ extern "C" SEXP quarvel_test_gathered_kernels(SEXP points_sexp, SEXP centroids_s
   BEGIN_RCPP
   const float_rows points = matrix_to_rows(Rcpp::NumericMatrix(points_sexp));
   const float_rows centroids = matrix_to_rows(Rcpp::NumericMatrix(centroids_sexp));
-  const Rcpp::IntegerVector index_in(index_sexp), order_in(order_sexp);
   const std::size_t d = points.cols(), to = static_cast<std::size_t>(Rcpp::as<int>(to_sexp));
-  const std::vector<std::uint32_t> index(index_in.begin(), index_in.end());
-  const std::vector<std::uint32_t> order(order_in.begin(), order_in.end());
-  for (std::uint32_t x : index)
-    if (x >= points.rows()) Rcpp::stop("index out of range");
-  for (std::uint32_t c : order)
-    if (c >= centroids.rows()) Rcpp::stop("order out of range");
+  const std::vector<std::uint32_t> index = row_numbers(index_sexp, points.rows(), "index");
+  const std::vector<std::uint32_t> order = row_numbers(order_sexp, centroids.rows(), "order");
   if (centroids.cols() != d || to == 0 || to > order.size()) Rcpp::stop("shapes do not match");
   const std::size_t n = index.size();
   using table = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;

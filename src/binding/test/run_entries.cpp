@@ -1,8 +1,7 @@
 // The engine's runs in the modes only the tests reach: a routine's defined rules on the
 // points as the engine takes them, and the bound rules chosen apart from certified.
-#include <string>
+#include <stdexcept>
 
-#include "binding/memory_sizes.h"
 #include "binding/run_entry.h"
 #include "binding/test/test_routines.h"
 #include "defined/defined_run.h"
@@ -15,28 +14,15 @@ extern "C" SEXP quarvel_test_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorit
                                  SEXP max_iterSEXP, SEXP optionsSEXP) {
   BEGIN_RCPP
   using namespace quarvel;
-  const Rcpp::NumericMatrix centroids(centroidsSEXP);
-  const std::string name = Rcpp::as<std::string>(algorithmSEXP);
-  algorithm_id id = algorithm_id::lloyd;
-  if (!algorithm_from_name(name, id)) throw std::invalid_argument("unknown algorithm \"" + name + "\"");
-  const Rcpp::List options(optionsSEXP);
-  r_observer observer(option(options, "observer"));
-  run_options run = run_options_of(tolSEXP, max_iterSEXP, options, observer);
-  const SEXP published = option(options, "published");
-  if (!Rf_isNull(published)) run.published = Rcpp::as<bool>(published);
-  const SEXP defined = option(options, "defined");
+  run_call call(dataSEXP, centroidsSEXP, algorithmSEXP, tolSEXP, max_iterSEXP, optionsSEXP);
+  if (call.is_auto) throw std::invalid_argument("quarvel_test_run runs one algorithm, not auto.");
+  const SEXP published = option(call.options, "published");
+  if (!Rf_isNull(published)) call.run.published = Rcpp::as<bool>(published);
+  const SEXP defined = option(call.options, "defined");
   const bool routine = !Rf_isNull(defined) && Rcpp::as<bool>(defined);
-  const std::string what = name + " k-means";
-  const run_points points = points_of(dataSEXP, centroids.nrow(), run.threads, what.c_str());
-  const float_rows& table = points.points->points;
-  const float_rows seeds = conditioned_seeds(*points.points, centroids);
-  run_result result = with_sizes(what.c_str(), table.rows(), centroids.nrow(), table.cols(), [&] {
-    return routine ? run_defined(id, table, seeds, run) : run_kmeans(id, table, seeds, run, &points.points->layout);
+  return call.result_of([&] {
+    return routine ? run_defined(call.id, call.table(), call.seeds, call.run)
+                   : run_kmeans(call.id, call.table(), call.seeds, call.run, &call.points.points->layout);
   });
-  if (observer.interrupted()) {
-    result = run_result();
-    observer.raise_if_interrupted();
-  }
-  return run_list(result, *points.points);
   END_RCPP
 }

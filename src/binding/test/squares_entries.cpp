@@ -21,13 +21,10 @@ extern "C" SEXP quarvel_test_gathered_squares(SEXP points_sexp, SEXP centroids_s
   BEGIN_RCPP
   const float_rows points = matrix_to_rows(Rcpp::NumericMatrix(points_sexp));
   const float_rows centroids = matrix_to_rows(Rcpp::NumericMatrix(centroids_sexp));
-  const Rcpp::IntegerVector index_in(index_sexp);
-  const std::vector<std::uint32_t> index(index_in.begin(), index_in.end());
+  const std::vector<std::uint32_t> index = row_numbers(index_sexp, points.rows(), "index");
   const std::size_t d = points.cols(), k = centroids.rows(), w = centroid_block_width;
   const std::size_t first = static_cast<std::size_t>(Rcpp::as<int>(first_sexp));
   const std::size_t last = static_cast<std::size_t>(Rcpp::as<int>(last_sexp));
-  for (std::uint32_t x : index)
-    if (x >= points.rows()) Rcpp::stop("index out of range");
   if (centroids.cols() != d || first > last || last * w > square_row_width(k)) Rcpp::stop("shapes do not match");
   const std::size_t n = index.size(), cols = (last - first) * w;
   // Rows wider than the run, so that a write past it would show.

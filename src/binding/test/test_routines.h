@@ -4,6 +4,10 @@
 
 #include <Rcpp.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 extern "C" {
 // Centroid file parsing and the data utilities (util_entries.cpp).
 SEXP quarvel_test_parse_centroid_lines(SEXP text, SEXP k);
@@ -72,6 +76,18 @@ extern "C" SEXP quarvel_peak_team(SEXP reset);
 extern "C" SEXP quarvel_work_thresholds(SEXP per_thread, SEXP cold);
 
 // The registration list, X(symbol, number of arguments).
+namespace quarvel {
+// The 0-based rows of a table of `rows` rows that an integer vector names; an R error
+// "<what> out of range" for one beyond it.
+inline std::vector<std::uint32_t> row_numbers(SEXP values, std::size_t rows, const char* what) {
+  const Rcpp::IntegerVector in(values);
+  const std::vector<std::uint32_t> out(in.begin(), in.end());
+  for (std::uint32_t x : out)
+    if (x >= rows) Rcpp::stop(std::string(what) + " out of range");
+  return out;
+}
+}  // namespace quarvel
+
 #define QUARVEL_TEST_ROUTINES(X)            \
   X(quarvel_test_parse_centroid_lines, 2)  \
   X(quarvel_test_load_data, 1)             \
