@@ -37,7 +37,7 @@ test_that("the object reports its rows, columns and workers", {
 
 test_that("every algorithm gives the stacked rows' result from a matrix start and from k-means++", {
   start <- x[c(1, 150, 300, 450), ]
-  for (algorithm in c("lloyd", "hamerly", "elkan", "annulus", "exponion")) {
+  for (algorithm in kmeans_algorithms()) {
     for (certified in c(TRUE, FALSE))
       same_fit(qkmeans(shards, start, algorithm = algorithm, certified = certified),
                qkmeans(x, start, algorithm = algorithm, certified = certified))
@@ -70,11 +70,6 @@ test_that("predict() and labels left on the workers give the stacked rows' clust
   sharded <- qkmeans(apart, x[c(1, 300), ])
   expect_null(sharded$cluster)
   expect_identical(shard_clusters(sharded, apart, 3), fit$cluster[rows_of[[3]]])
-})
-
-test_that("tolva and Ball are refused on shards", {
-  for (algorithm in c("tolva", "ball"))
-    expect_error(qkmeans(shards, 2, algorithm = algorithm), "cannot run on shards")
 })
 
 test_that("bad shards are errors naming the worker and the shard, before any run", {
@@ -120,12 +115,10 @@ test_that("a worker that dies is an error naming it within seconds; the caller c
 test_that("compare_kmeans() on shards tabulates what it does on the stacked rows", {
   start <- x[c(1, 150, 300, 450), ]
   sharded <- compare_kmeans(shards, start, progress = FALSE)
-  stacked <- compare_kmeans(x, start, algorithms = c("lloyd", "elkan", "hamerly", "annulus", "exponion"),
-                            progress = FALSE)
+  stacked <- compare_kmeans(x, start, progress = FALSE)
   columns <- c("algorithm", "iterations", "distance_calculations", "tot.withinss", "refined",
                "same_as_lloyd")
   expect_identical(sharded[columns], stacked[columns])
   expect_identical(attributes(sharded)[c("n", "d", "k", "centre_distances")],
                    attributes(stacked)[c("n", "d", "k", "centre_distances")])
-  expect_error(compare_kmeans(shards, start, algorithms = "tolva"), "cannot run on shards")
 })
