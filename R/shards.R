@@ -172,9 +172,9 @@ describe_columns <- function(shard)
   if (is.null(shard$names)) sprintf("%d unnamed columns", shard$d) else
     sprintf("%d columns (%s)", shard$d, paste(shard$names, collapse = ", "))
 
-# Workers load quarvel from the caller's library paths (first) and must run its version.
-shard_connect <- function(cl, nodes) {
-  here <- as.character(utils::packageVersion("quarvel"))
+# Workers load quarvel from the caller's library paths (first) and must run its version,
+# `here` (this session's, unless a test asks for another).
+shard_connect <- function(cl, nodes, here = as.character(utils::packageVersion("quarvel"))) {
   setup <- function(paths) {
     .libPaths(unique(c(paths, .libPaths())))
     loaded <- requireNamespace("quarvel", quietly = TRUE)
@@ -316,14 +316,14 @@ shard_op <- function(op, held, key, s, args, per, threads) {
                    args$iteration, args$shared),
     measure = .Call(quarvel_shard_measure, shard$run, args$centres, args$centroids, args$shift,
                     args$iteration, args$shared),
-    run_labels = .Call(quarvel_shard_labels, shard$run),
+    run_labels = shard_labels(shard),
     labels = shard$saved[[args$name]],
     keep_as = {
-      shard$saved[[args$name]] <- .Call(quarvel_shard_labels, shard$run)
+      shard$saved[[args$name]] <- shard_labels(shard)
       held[[key]] <- shard
       NULL
     },
-    pairs = unique(cbind(shard$saved[[args$a]], shard$saved[[args$b]])),
+    pairs = unique(cbind(unname(shard$saved[[args$a]]), unname(shard$saved[[args$b]]))),
     rows = list(floats = .Call(quarvel_shard_rows, shard$points, as.integer(per)),
                 values = shard$x[per, , drop = FALSE]),
     pp_begin = {
@@ -350,9 +350,15 @@ shard_op <- function(op, held, key, s, args, per, threads) {
                    args$centres, args$wide, per),
     columns = .Call(quarvel_shard_columns, shard$x, args$wide, per),
     total = .Call(quarvel_shard_total, shard$x, args$t, args$mean, args$wide, per),
-    predict = .Call(quarvel_predict, shard$x, seq_len(ncol(shard$x)), args$centres, threads),
+    predict = stats::setNames(.Call(quarvel_predict, shard$x, seq_len(ncol(shard$x)), args$centres, threads),
+                              rownames(shard$x)),
     stop(sprintf("unknown shard operation \"%s\".", op), call. = FALSE))
 }
+
+# A shard's labels named by its rows' names, if it has them: gathered with unlist(), the
+# names are those of the stacked rows (rbind() gives unnamed rows of a named table "").
+shard_labels <- function(shard)
+  stats::setNames(.Call(quarvel_shard_labels, shard$run), rownames(shard$x))
 
 # A running sum continued over the shards in order: step(shard, state) gives the state after
 # that shard.

@@ -73,3 +73,22 @@ run_engine <- function(algorithm, x, seeds, tol, max_iter, threads = 1L, observe
         list(threads = threads, empty = "keep", observer = observer, certified = certified,
              door = !defined, published = published))
 }
+
+# Runs the R script `lines` in a child Rscript on this session's library paths, interrupts
+# it once `shown` appears in its output (or after 60 s), and returns everything it wrote.
+interrupted_child <- function(lines, shown) {
+  script <- withr::local_tempfile(fileext = ".R")
+  writeLines(lines, script)
+  child <- processx::process$new(file.path(R.home("bin"), "Rscript"), script, stdout = "|", stderr = "2>&1",
+                                 env = c("current", R_LIBS = paste(.libPaths(), collapse = ":")))
+  on.exit(child$kill_tree())
+  out <- ""
+  waited <- Sys.time() + 60
+  while (child$is_alive() && !grepl(shown, out, fixed = TRUE) && Sys.time() < waited) {
+    child$poll_io(100)
+    out <- paste0(out, child$read_output())
+  }
+  child$interrupt()
+  child$wait(60000)
+  paste0(out, child$read_all_output())
+}

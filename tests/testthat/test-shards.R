@@ -122,3 +122,44 @@ test_that("compare_kmeans() on shards tabulates what it does on the stacked rows
   expect_identical(attributes(sharded)[c("n", "d", "k", "centre_distances")],
                    attributes(stacked)[c("n", "d", "k", "centre_distances")])
 })
+
+test_that("row names of the stacked rows name the clusters, as on the stacked matrix", {
+  named <- x[c(1:30, 201:230), ]
+  rownames(named) <- paste0("p", 1:60)
+  frame <- as.data.frame(x[231:250, ])
+  row.names(frame) <- paste0("q", 1:20)
+  stacked <- rbind(named, x[31:50, ], as.matrix(frame))
+  held <- kmeans_shards(cl, list(named, x[31:50, ], frame))
+  fit <- qkmeans(held, stacked[c(1, 40), ])
+  expect_identical(fit$cluster, qkmeans(stacked, stacked[c(1, 40), ])$cluster)
+  expect_identical(names(fit$cluster)[c(1, 61, 81)], c("p1", "", "q1"))
+  expect_identical(predict(fit, held), predict(fit, stacked))
+})
+
+test_that("a worker with another version of quarvel is refused, naming it", {
+  expect_error(quarvel:::shard_connect(cl, 2:3, here = "0.0.1"),
+               sprintf("worker 2 \\(.+\\) runs quarvel %s but this session runs 0.0.1",
+                       gsub(".", "\\.", as.character(packageVersion("quarvel")), fixed = TRUE)))
+})
+
+test_that("Ctrl-C stops a sharded run and leaves the caller and the cluster usable", {
+  skip_on_os("windows")
+  skip_if_not_installed("processx")
+  # A child R starts a long run on shards and is interrupted once its progress bar shows
+  # (the workers, started in the background, do not see the signal); it then runs again.
+  out <- interrupted_child(c(
+    "library(quarvel)",
+    "options(cli.progress_show_after = 0, cli.dynamic = TRUE)",
+    "cl <- parallel::makePSOCKcluster(2L)",
+    "set.seed(1)",
+    "x <- matrix(runif(4e5), ncol = 2)",
+    "shards <- kmeans_shards(cl, list(x[1:1e5, ], x[-(1:1e5), ]), threads = 1L)",
+    "got <- tryCatch(qkmeans(shards, x[1:300, ], algorithm = 'lloyd', iter.max = 1e6, progress = TRUE),",
+    "                interrupt = function(e) 'interrupted')",
+    "cat('AFTER', got, '\\n', file = stderr())",
+    "again <- identical(qkmeans(shards, x[1:3, ])$cluster, qkmeans(x, x[1:3, ])$cluster)",
+    "cat('AGAIN', again, '\\n', file = stderr())",
+    "parallel::stopCluster(cl)"), "| iteration")
+  expect_match(out, "AFTER interrupted", fixed = TRUE)
+  expect_match(out, "AGAIN TRUE", fixed = TRUE)
+})
