@@ -74,11 +74,15 @@ run_engine <- function(algorithm, x, seeds, tol, max_iter, threads = 1L, observe
              door = !defined, published = published))
 }
 
-# Runs the R script `lines` in a child Rscript on this session's library paths, interrupts
-# it once `shown` appears in its output (or after 60 s), and returns everything it wrote.
-interrupted_child <- function(lines, shown) {
+# A child Rscript on this session's library paths runs `setup`, then the call `run` with its
+# progress bar on screen, is interrupted once `shown` appears in its output (or after 60 s),
+# writes "AFTER interrupted" when the run ended by the interrupt, and goes on with `after`.
+# Returns everything it wrote.
+interrupted_child <- function(setup, run, shown, after = character()) {
   script <- withr::local_tempfile(fileext = ".R")
-  writeLines(lines, script)
+  writeLines(c("library(quarvel)", "options(cli.progress_show_after = 0, cli.dynamic = TRUE, cli.ansi = TRUE)",
+               setup, sprintf("got <- tryCatch(%s, interrupt = function(e) 'interrupted')", run),
+               "cat('AFTER', got, '\\n', file = stderr())", after), script)
   child <- processx::process$new(file.path(R.home("bin"), "Rscript"), script, stdout = "|", stderr = "2>&1",
                                  env = c("current", R_LIBS = paste(.libPaths(), collapse = ":")))
   on.exit(child$kill_tree())

@@ -147,19 +147,12 @@ test_that("Ctrl-C stops a sharded run and leaves the caller and the cluster usab
   skip_if_not_installed("processx")
   # A child R starts a long run on shards and is interrupted once its progress bar shows
   # (the workers, started in the background, do not see the signal); it then runs again.
-  out <- interrupted_child(c(
-    "library(quarvel)",
-    "options(cli.progress_show_after = 0, cli.dynamic = TRUE)",
-    "cl <- parallel::makePSOCKcluster(2L)",
-    "set.seed(1)",
-    "x <- matrix(runif(4e5), ncol = 2)",
-    "shards <- kmeans_shards(cl, list(x[1:1e5, ], x[-(1:1e5), ]), threads = 1L)",
-    "got <- tryCatch(qkmeans(shards, x[1:300, ], algorithm = 'lloyd', iter.max = 1e6, progress = TRUE),",
-    "                interrupt = function(e) 'interrupted')",
-    "cat('AFTER', got, '\\n', file = stderr())",
-    "again <- identical(qkmeans(shards, x[1:3, ])$cluster, qkmeans(x, x[1:3, ])$cluster)",
-    "cat('AGAIN', again, '\\n', file = stderr())",
-    "parallel::stopCluster(cl)"), "| iteration")
+  out <- interrupted_child(
+    c("cl <- parallel::makePSOCKcluster(2L)", "set.seed(1)", "x <- matrix(runif(4e5), ncol = 2)",
+      "shards <- kmeans_shards(cl, list(x[1:1e5, ], x[-(1:1e5), ]), threads = 1L)"),
+    "qkmeans(shards, x[1:300, ], algorithm = 'lloyd', iter.max = 1e6, progress = TRUE)", "| iteration",
+    after = c("again <- identical(qkmeans(shards, x[1:3, ])$cluster, qkmeans(x, x[1:3, ])$cluster)",
+              "cat('AGAIN', again, '\\n', file = stderr())", "parallel::stopCluster(cl)"))
   expect_match(out, "AFTER interrupted", fixed = TRUE)
   expect_match(out, "AGAIN TRUE", fixed = TRUE)
 })
