@@ -54,14 +54,13 @@ run_result run_exact_with(const Prepare& prepare, const float_rows& points, cons
   s.unsure = unsure.data();
   labels_t labels;
   unsure_guard guard;
-  distance_counter again = 0;  // what the screen measures of Lloyd's pairs, counted once
   // The screen's bounds follow the centres only through the passes it screens: after a pass
   // of a step that marks its own (auto switches steps), it measures every point afresh.
   bool guard_current = false;
   const auto decide = [&]() {
     if (!step.marks_unsure()) {
       guard.pass(points, s.centroids, s.labels, s.shift, s.slack, !guard_current, s.unsure,
-                 step.measures_every_pair() ? again : s.distance_count, s.threads);
+                 s.distance_count, s.threads);
       guard_current = true;
     } else {
       guard_current = false;

@@ -212,10 +212,10 @@ struct exact_shard_run::state {
   long long decide() {
     loop_state& s = run->state;
     // As the whole run's screen (engine/exact_run.cpp): bounds that measure afresh after a
-    // pass they did not screen, Lloyd's pairs not counted twice.
+    // pass they did not screen.
     if (!run->step->marks_unsure()) {
       guard.pass(s.points, s.centroids, s.labels, s.shift, s.slack, !guard_current, s.unsure,
-                 run->step->measures_every_pair() ? again : s.distance_count, s.threads);
+                 s.distance_count, s.threads);
       guard_current = true;
     } else {
       guard_current = false;
@@ -242,7 +242,6 @@ struct exact_shard_run::state {
   labels_t labels;
   unsure_guard guard;
   bool guard_current = false;
-  distance_counter again = 0;
 };
 
 exact_shard_run::exact_shard_run(algorithm_id id, const float_rows& points, const exact_points& exact,
