@@ -313,9 +313,7 @@ shard_op <- function(op, held, key, s, args, per, threads) {
       c(started$report, list(rounds = started$rounds))
     },
     `next` = .Call(quarvel_shard_next, shard$run, args$centres, args$centroids, args$shift,
-                   args$iteration, args$shared),
-    measure = .Call(quarvel_shard_measure, shard$run, args$centres, args$centroids, args$shift,
-                    args$iteration, args$shared),
+                   args$iteration, args$shared, isTRUE(args$half)),
     run_labels = shard_labels(shard),
     labels = shard$saved[[args$name]],
     keep_as = {
@@ -517,7 +515,7 @@ shards_run <- function(obj, algorithm, seeds, tol, max_iter, threads = NULL, cer
     sent <- list(centres = step$centres, centroids = step$centroids, shift = step$shift,
                  iteration = step$iteration, shared = shared(lapply(reports, `[[`, "shared")))
     if (rounds == 2L) {
-      measured <- shard_round(obj, "measure", args = sent, threads = threads)
+      measured <- shard_round(obj, "next", args = c(sent, half = TRUE), threads = threads)
       sent <- list(shared = shared(measured))
     }
     reports <- shard_round(obj, "next", args = sent, threads = threads)

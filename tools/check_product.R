@@ -12,7 +12,7 @@ allowed <- c(sprintf("_quarvel_cpp_%s_kmeans", algorithms),
              "quarvel_cluster_means", "quarvel_scan_values", "quarvel_regular_file",
              # the sharded runs (R/shards.R)
              sprintf("quarvel_shard_%s", c("ranges", "conditioning", "points", "frame", "layout",
-                                           "merged_layout", "start", "next", "measure", "labels", "merge",
+                                           "merged_layout", "start", "next", "labels", "merge",
                                            "update", "advance", "stop", "result", "pp", "pp_add",
                                            "pp_chain", "pp_pick", "rows", "cluster_sums",
                                            "within", "columns", "total", "finish")))

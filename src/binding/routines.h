@@ -31,8 +31,7 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
   X(quarvel_shard_layout, 1)           \
   X(quarvel_shard_merged_layout, 1)    \
   X(quarvel_shard_start, 8)            \
-  X(quarvel_shard_next, 6)             \
-  X(quarvel_shard_measure, 6)          \
+  X(quarvel_shard_next, 7)             \
   X(quarvel_shard_labels, 1)           \
   X(quarvel_shard_merge, 8)            \
   X(quarvel_shard_update, 2)           \
@@ -99,7 +98,6 @@ extern "C" SEXP quarvel_regular_file(SEXP path);
 #define QUARVEL_SEXP_ARGS_3 SEXP, SEXP, SEXP
 #define QUARVEL_SEXP_ARGS_4 SEXP, SEXP, SEXP, SEXP
 #define QUARVEL_SEXP_ARGS_5 SEXP, SEXP, SEXP, SEXP, SEXP
-#define QUARVEL_SEXP_ARGS_6 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
 #define QUARVEL_SEXP_ARGS_7 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
 #define QUARVEL_SEXP_ARGS_8 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
 QUARVEL_SHARD_ROUTINES(QUARVEL_DECLARE_SHARD_ENTRY)

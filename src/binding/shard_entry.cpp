@@ -313,23 +313,16 @@ shard_step step_from(SEXP centres, SEXP centroids, SEXP shift, SEXP iteration, S
 
 // The shard's assignment against centroids (k x d floats of the conditioned frame) that
 // moved by shift, and, certified, against centres (their k x d doubles), with the merged
-// values of whole clusters its step reads (shared): its report. After quarvel_shard_measure
-// the centroids are NULL: only shared is read.
+// values of whole clusters its step reads (shared): its report. With half TRUE (steps with
+// two shared rounds), only the first half: this shard's part of the values it measured
+// against the centroids; the second half then gets NULL centroids and reads only shared.
 extern "C" SEXP quarvel_shard_next(SEXP run, SEXP centres, SEXP centroids, SEXP shift, SEXP iteration,
-                                   SEXP shared) {
+                                   SEXP shared, SEXP half) {
   BEGIN_RCPP
   held_run* h = held<held_run>(run, "the shard's run");
-  return report_list(h->run->next(step_from(centres, centroids, shift, iteration, shared)));
-  END_RCPP
-}
-
-// The first half of the assignment, for steps with two shared rounds: this shard's part of
-// the values of whole clusters it measured against the centroids.
-extern "C" SEXP quarvel_shard_measure(SEXP run, SEXP centres, SEXP centroids, SEXP shift, SEXP iteration,
-                                      SEXP shared) {
-  BEGIN_RCPP
-  held_run* h = held<held_run>(run, "the shard's run");
-  return floats_of(h->run->measure(step_from(centres, centroids, shift, iteration, shared)));
+  const shard_step step = step_from(centres, centroids, shift, iteration, shared);
+  if (Rcpp::as<bool>(half)) return floats_of(h->run->measure(step));
+  return report_list(h->run->next(step));
   END_RCPP
 }
 
