@@ -113,7 +113,6 @@ class auto_step final : public assignment_step {
   bool counts_moves() const override { return plan_ == planned::bound_next; }
   // As the step that made the last pass.
   bool marks_unsure() const override { return marks_unsure_; }
-  bool measures_every_pair() const override { return measures_every_pair_; }
 
   std::string ran() const override {
     std::string out = "auto:";
@@ -140,7 +139,6 @@ class auto_step final : public assignment_step {
   // After each pass: what ran it, and whether it marked its unsure points.
   void note(const assignment_step& step) {
     marks_unsure_ = step.marks_unsure();
-    measures_every_pair_ = step.measures_every_pair();
     const char* name = &step == lloyd_.get() ? lloyd_driver.name : candidate_->algorithm->name;
     if (runs_.empty() || runs_.back().name != name)
       runs_.push_back(stretch{name, 1});
@@ -240,7 +238,6 @@ class auto_step final : public assignment_step {
   const pass_price* candidate_ = nullptr;   // the bound algorithm auto may switch to
   bool probing_ = false;
   bool marks_unsure_ = false;
-  bool measures_every_pair_ = false;
   planned plan_ = planned::lloyd;
   int wait_ = first_wait / 2;
   int retry_at_ = 0;
