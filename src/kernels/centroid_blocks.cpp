@@ -25,30 +25,24 @@ void centroid_blocks::load(const float* rows, std::size_t k, std::size_t d) {
 }
 
 namespace {
-const block_kernels portable_kernels = {"portable", kernels::nearest_portable, kernels::nearest_two_portable,
-                                        kernels::distances_portable,
-                                        kernels::gathered_portable, kernels::gathered_nearest_portable,
-                                        kernels::crossed_portable, kernels::squares_portable};
+// The kernels of instruction set `set`; the bisector screen and the batched squares of the
+// bound searches those of set `screens`.
+#define QUARVEL_BLOCK_KERNELS(set, screens)                                                        \
+  {#set, kernels::nearest_##set, kernels::nearest_two_##set, kernels::distances_##set,             \
+   kernels::gathered_##set, kernels::gathered_nearest_##set, kernels::crossed_##screens,            \
+   kernels::squares_##screens}
+const block_kernels portable_kernels = QUARVEL_BLOCK_KERNELS(portable, portable);
 #ifdef QUARVEL_SSE2_KERNEL
-const block_kernels sse2_kernels = {"sse2", kernels::nearest_sse2, kernels::nearest_two_sse2,
-                                    kernels::distances_sse2,
-                                    kernels::gathered_sse2, kernels::gathered_nearest_sse2,
-                                    kernels::crossed_sse2, kernels::squares_sse2};
+const block_kernels sse2_kernels = QUARVEL_BLOCK_KERNELS(sse2, sse2);
 #endif
 #ifdef QUARVEL_AVX2_KERNEL
-const block_kernels avx2_kernels = {"avx2", kernels::nearest_avx2, kernels::nearest_two_avx2,
-                                    kernels::distances_avx2,
-                                    kernels::gathered_avx2, kernels::gathered_nearest_avx2,
-                                    kernels::crossed_avx2, kernels::squares_avx2};
+const block_kernels avx2_kernels = QUARVEL_BLOCK_KERNELS(avx2, avx2);
 #endif
 #ifdef QUARVEL_AVX512_KERNEL
-const block_kernels avx512_kernels = {"avx512", kernels::nearest_avx512, kernels::nearest_two_avx512,
-                                      kernels::distances_avx512,
-                                      kernels::gathered_avx512, kernels::gathered_nearest_avx512,
-                                      // The bisector screen and the batched squares of the bound
-                                      // searches: AVX2's code.
-                                      kernels::crossed_avx2, kernels::squares_avx2};
+// AVX2's bisector screen and batched squares: a few points of one cluster at a time.
+const block_kernels avx512_kernels = QUARVEL_BLOCK_KERNELS(avx512, avx2);
 #endif
+#undef QUARVEL_BLOCK_KERNELS
 
 const block_kernels& pick_kernels() {
   // QUARVEL_KERNELS=name forces a set (for timing and testing the others); a name this

@@ -252,14 +252,18 @@ QUARVEL_512 inline void nearest_pairs_by_block(const __m512* xt, std::size_t d, 
 
 // The squared distances of the 2Q points of xt to blocks start .. start + count - 1 (count
 // at most run_blocks), sq[q] holding those of the pair block by block, and their least per
-// lane; tail (or null) is added to block padded first, NaN-ing its lanes past the table.
-template <int Q>
+// lane (with Second, the next least per lane too, in next); tail (or null) is added to block
+// padded first, NaN-ing its lanes past the table.
+template <int Q, bool Second = false>
 QUARVEL_512 inline void run_squares(const __m512* xt, std::size_t d, const float* blocks, std::size_t start,
                                     std::size_t count, const __m512* tail, std::size_t padded,
-                                    float (*sq)[run_blocks * 2 * centroid_block_width], __m512* least) {
+                                    float (*sq)[run_blocks * 2 * centroid_block_width], __m512* least,
+                                    __m512* next = nullptr) {
   const std::size_t width = centroid_block_width;
   QUARVEL_UNROLL
   for (int q = 0; q < Q; ++q) least[q] = _mm512_set1_ps(std::numeric_limits<float>::infinity());
+  if (Second)
+    for (int q = 0; q < Q; ++q) next[q] = least[q];
   for (std::size_t b = 0; b < count;) {
     __m512 acc[tile_blocks][Q];
     const int here = count - b >= tile_blocks ? tile_blocks : 1;
@@ -273,7 +277,9 @@ QUARVEL_512 inline void run_squares(const __m512* xt, std::size_t d, const float
       for (int q = 0; q < Q; ++q) {
         if (pad) acc[c][q] = _mm512_add_ps(acc[c][q], *tail);
         _mm512_store_ps(sq[q] + (b + c) * 2 * width, acc[c][q]);
-        // min_ps(a, m) is a < m ? a : m: a NaN squared distance is passed over.
+        // max_ps(m, a) is m > a ? m : a and min_ps(a, m) a < m ? a : m: a NaN squared
+        // distance is passed over by both.
+        if (Second) next[q] = _mm512_min_ps(_mm512_max_ps(least[q], acc[c][q]), next[q]);
         least[q] = _mm512_min_ps(acc[c][q], least[q]);
       }
     }
@@ -326,27 +332,7 @@ QUARVEL_512 inline void nearest_two_pairs(const float* const* x, std::size_t d, 
   for (std::size_t start = 0; start < nblocks; start += run_blocks) {
     const std::size_t count = nblocks - start < run_blocks ? nblocks - start : run_blocks;
     __m512 low[Q], next[Q];
-    QUARVEL_UNROLL
-    for (int q = 0; q < Q; ++q) low[q] = next[q] = _mm512_set1_ps(inf);
-    for (std::size_t b = 0; b < count;) {
-      __m512 acc[tile_blocks][Q];
-      const int here = count - b >= tile_blocks ? tile_blocks : 1;
-      if (here == tile_blocks)
-        pair_distances<Q, tile_blocks>(xt, d, blocks + (start + b) * d * width, acc);
-      else
-        pair_distances<Q, 1>(xt, d, blocks + (start + b) * d * width, acc);
-      for (int c = 0; c < here; ++c) {
-        QUARVEL_UNROLL
-        for (int q = 0; q < Q; ++q) {
-          _mm512_store_ps(sq[q] + (b + c) * 2 * width, acc[c][q]);
-          // max_ps(m, a) is m > a ? m : a and min_ps(a, m) a < m ? a : m: a NaN squared
-          // distance is passed over by both.
-          next[q] = _mm512_min_ps(_mm512_max_ps(low[q], acc[c][q]), next[q]);
-          low[q] = _mm512_min_ps(acc[c][q], low[q]);
-        }
-      }
-      b += static_cast<std::size_t>(here);
-    }
+    run_squares<Q, true>(xt, d, blocks, start, count, nullptr, 0, sq, low, next);
     for (int q = 0; q < Q; ++q) {
       alignas(64) float lo[2 * centroid_block_width], hi[2 * centroid_block_width];
       _mm512_store_ps(lo, low[q]);
@@ -421,6 +407,17 @@ QUARVEL_512 inline void gathered_nearest_pairs(const float* const* x, std::size_
   }
 }
 
+// x: the rows of the tile of points (n x d) from point i. The next tile's rows are asked for
+// now: they arrive while this tile is computed.
+QUARVEL_512 inline void tile_rows(const float* points, std::size_t n, std::size_t d, std::size_t i, const float** x) {
+  for (int p = 0; p < tile_points; ++p) x[p] = points + (i + p) * d;
+  if (i + 2 * tile_points <= n) {
+    const char* next = reinterpret_cast<const char*>(points + (i + tile_points) * d);
+    for (std::size_t line = 0; line < tile_points * d * sizeof(float); line += 64)
+      _mm_prefetch(next + line, _MM_HINT_T0);
+  }
+}
+
 #undef QUARVEL_UNROLL
 
 }  // namespace
@@ -434,13 +431,7 @@ QUARVEL_512 void nearest_avx512(const float* points, std::size_t n, std::size_t 
   if (d > 0 && d <= max_cols && k > 0) {
     for (; i + tile_points <= n; i += tile_points) {
       const float* x[tile_points];
-      for (int p = 0; p < tile_points; ++p) x[p] = points + (i + p) * d;
-      // The next tile's rows are asked for now: they arrive while this tile is computed.
-      if (i + 2 * tile_points <= n) {
-        const char* next = reinterpret_cast<const char*>(points + (i + tile_points) * d);
-        for (std::size_t line = 0; line < tile_points * d * sizeof(float); line += 64)
-          _mm_prefetch(next + line, _MM_HINT_T0);
-      }
+      tile_rows(points, n, d, i, x);
       nearest_pairs<tile_pairs>(x, d, blocks, k, chosen + i, best + i);
     }
   }
@@ -453,12 +444,7 @@ QUARVEL_512 void nearest_two_avx512(const float* points, std::size_t n, std::siz
   if (d > 0 && d <= max_cols && k > 0) {
     for (; i + tile_points <= n; i += tile_points) {
       const float* x[tile_points];
-      for (int p = 0; p < tile_points; ++p) x[p] = points + (i + p) * d;
-      if (i + 2 * tile_points <= n) {
-        const char* next = reinterpret_cast<const char*>(points + (i + tile_points) * d);
-        for (std::size_t line = 0; line < tile_points * d * sizeof(float); line += 64)
-          _mm_prefetch(next + line, _MM_HINT_T0);
-      }
+      tile_rows(points, n, d, i, x);
       nearest_two_pairs<tile_pairs>(x, d, blocks, k, chosen + i, least + i, second + i);
     }
   }

@@ -22,10 +22,11 @@ using namespace quarvel;
 extern "C" SEXP quarvel_test_gathered_kernels(SEXP points_sexp, SEXP centroids_sexp, SEXP index_sexp,
                                               SEXP order_sexp, SEXP to_sexp) {
   BEGIN_RCPP
-  const float_rows points = matrix_to_rows(Rcpp::NumericMatrix(points_sexp));
-  const float_rows centroids = matrix_to_rows(Rcpp::NumericMatrix(centroids_sexp));
-  const std::size_t d = points.cols(), to = static_cast<std::size_t>(Rcpp::as<int>(to_sexp));
-  const std::vector<std::uint32_t> index = row_numbers(index_sexp, points.rows(), "index");
+  const std::size_t to = static_cast<std::size_t>(Rcpp::as<int>(to_sexp));
+  const gathered_case in(points_sexp, centroids_sexp, index_sexp);
+  const float_rows &points = in.points, &centroids = in.centroids;
+  const std::vector<std::uint32_t>& index = in.index;
+  const std::size_t d = points.cols();
   const std::vector<std::uint32_t> order = row_numbers(order_sexp, centroids.rows(), "order");
   if (centroids.cols() != d || to == 0 || to > order.size()) Rcpp::stop("shapes do not match");
   const std::size_t n = index.size();

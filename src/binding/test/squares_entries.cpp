@@ -19,9 +19,9 @@ using namespace quarvel;
 extern "C" SEXP quarvel_test_gathered_squares(SEXP points_sexp, SEXP centroids_sexp, SEXP index_sexp,
                                               SEXP first_sexp, SEXP last_sexp) {
   BEGIN_RCPP
-  const float_rows points = matrix_to_rows(Rcpp::NumericMatrix(points_sexp));
-  const float_rows centroids = matrix_to_rows(Rcpp::NumericMatrix(centroids_sexp));
-  const std::vector<std::uint32_t> index = row_numbers(index_sexp, points.rows(), "index");
+  const gathered_case in(points_sexp, centroids_sexp, index_sexp);
+  const float_rows &points = in.points, &centroids = in.centroids;
+  const std::vector<std::uint32_t>& index = in.index;
   const std::size_t d = points.cols(), k = centroids.rows(), w = centroid_block_width;
   const std::size_t first = static_cast<std::size_t>(Rcpp::as<int>(first_sexp));
   const std::size_t last = static_cast<std::size_t>(Rcpp::as<int>(last_sexp));

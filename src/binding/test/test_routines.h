@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "binding/r_tables.h"
+
 extern "C" {
 // Centroid file parsing and the data utilities (util_entries.cpp).
 SEXP quarvel_test_parse_centroid_lines(SEXP text, SEXP k);
@@ -88,6 +90,17 @@ inline std::vector<std::uint32_t> row_numbers(SEXP values, std::size_t rows, con
     if (x >= rows) Rcpp::stop(std::string(what) + " out of range");
   return out;
 }
+
+// What the tests of the gathered kernels take: points and centroids (numeric matrices,
+// rounded to float) and index, the 0-based rows of points to measure.
+struct gathered_case {
+  gathered_case(SEXP points_sexp, SEXP centroids_sexp, SEXP index_sexp)
+      : points(matrix_to_rows(Rcpp::NumericMatrix(points_sexp))),
+        centroids(matrix_to_rows(Rcpp::NumericMatrix(centroids_sexp))),
+        index(row_numbers(index_sexp, points.rows(), "index")) {}
+  const float_rows points, centroids;
+  const std::vector<std::uint32_t> index;
+};
 }  // namespace quarvel
 
 #define QUARVEL_TEST_ROUTINES(X)            \
