@@ -42,6 +42,14 @@ struct annulus_search : no_search_tables {
     for (std::size_t c = 0; c < run.k; ++c) norms_[c] = make_order_key(0.0f, static_cast<int>(c));
   }
 
+  // Bounds from another search of the family: b(i) is made the own centroid, whose distance
+  // is u, so that the first search of a point looks within u of its norm, not within the
+  // distance to a centroid that may lie far off. As defined, every b(i) stays as it is.
+  void bounds_taken(const bound_run& run) {
+    if (!run.published) return;
+    for (std::size_t i = 0; i < run.n; ++i) second_[i] = static_cast<std::uint16_t>(run.labels[i]);
+  }
+
   // Norms are not distance evaluations and are not counted. The list is sorted again from
   // last iteration's order, which moving centroids seldom change much.
   void prepare(const bound_run& run) {
