@@ -205,7 +205,7 @@ class auto_step final : public assignment_step {
     cost_[b] = cost;
     if (b == trial_) {
       // The home algorithm runs the next pass, and the trial is judged against the mean of
-      // its passes either side (both fall as the centroids settle).
+      // its passes either side (both fall as the centroids come to rest).
       judging_ = true;
       return;
     }
