@@ -104,9 +104,6 @@ class assignment_step {
   // Whether its passes mark their unsure points in s.unsure (else the exact loop screens
   // every point itself).
   virtual bool marks_unsure() const { return false; }
-  // Whether its passes measure every point against every centroid, so that what the exact
-  // loop's screen measures again is no new distance (Lloyd).
-  virtual bool measures_every_pair() const { return false; }
   // What ran, for a step that changes algorithm between passes (engine/auto_step.h):
   // "auto: lloyd 3, hamerly 45"; empty for one algorithm's step.
   virtual std::string ran() const { return std::string(); }

@@ -132,7 +132,6 @@ class auto_step final : public assignment_step {
   bool counts_moves() const override { return plan_ == planned::bound_next; }
   // As the step that made the last pass.
   bool marks_unsure() const override { return marks_unsure_; }
-  bool measures_every_pair() const override { return measures_every_pair_; }
 
   std::string ran() const override {
     std::string out = "auto:";
@@ -160,7 +159,6 @@ class auto_step final : public assignment_step {
   // marked its unsure points.
   void note(const char* name, const assignment_step& step, int b) {
     marks_unsure_ = step.marks_unsure();
-    measures_every_pair_ = step.measures_every_pair();
     ran_last_ = b;
     if (runs_.empty() || runs_.back().name != name)
       runs_.push_back(stretch{name, 1});
@@ -341,7 +339,6 @@ class auto_step final : public assignment_step {
   int ran_last_ = -1;              // the bound algorithm of the last pass (-1: Lloyd)
   bool probing_ = false;
   bool marks_unsure_ = false;
-  bool measures_every_pair_ = false;
   planned plan_ = planned::lloyd;
   int lloyd_wait_ = first_wait / 2;
   int retry_at_ = 0;
