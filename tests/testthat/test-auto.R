@@ -116,8 +116,9 @@ test_that("auto ends on Lloyd's clusters, centres and iterations, with the same 
   bound <- "(hamerly|annulus|exponion) [0-9]+"
   for (r in ran[1:3]) expect_match(r, sprintf("^auto: hamerly 2, %s(, %s)*$", bound, bound))
   expect_match(ran[1], "(annulus|exponion) ([2-9]|[0-9]{2,})")
-  # Uniform data at d = 200: no bound prunes; the trials still ran on Hamerly's bounds.
-  expect_match(ran[4], "^auto: hamerly 2, (annulus|exponion) 1, hamerly ")
+  # Uniform data at d = 200: Hamerly prunes nothing, and its second pass, measured, sends
+  # the run back to Lloyd.
+  expect_match(ran[4], "^auto: hamerly 2, lloyd [0-9]+$")
 })
 
 test_that("a prefix still names a routine, and a wrong name lists auto among the choices", {
