@@ -96,6 +96,20 @@ QUARVEL_512 inline void pair_distances(const __m512* xt, std::size_t d, const fl
   }
 }
 
+// pair_distances for the blocks from `first` on: tile_blocks of them when `left` (the blocks
+// still to do) allows, else one. Returns how many.
+template <int Q>
+QUARVEL_512 inline int tile_distances(const __m512* xt, std::size_t d, const float* blocks, std::size_t first,
+                                      std::size_t left, __m512 (*acc)[Q]) {
+  const float* block = blocks + first * d * centroid_block_width;
+  if (left >= static_cast<std::size_t>(tile_blocks)) {
+    pair_distances<Q, tile_blocks>(xt, d, block, acc);
+    return tile_blocks;
+  }
+  pair_distances<Q, 1>(xt, d, block, acc);
+  return 1;
+}
+
 // nearest_kernel.inc's first_with_root for both points of a pair at once, without a branch
 // per block. sq: `nblocks` blocks of sixteen squared distances (the pair's halves); for each
 // half h with want[h], least[h] is its smallest squared distance and root[h] its root, and
@@ -220,11 +234,7 @@ QUARVEL_512 inline void nearest_pairs_by_block(const __m512* xt, std::size_t d, 
     bound[q] = pair_of(quarvel::squared_bound(best[2 * q]), quarvel::squared_bound(best[2 * q + 1]));
   for (std::size_t b = 0; b < nblocks;) {
     __m512 acc[tile_blocks][Q];
-    const int here = nblocks - b >= tile_blocks ? tile_blocks : 1;
-    if (here == tile_blocks)
-      pair_distances<Q, tile_blocks>(xt, d, blocks + b * d * width, acc);
-    else
-      pair_distances<Q, 1>(xt, d, blocks + b * d * width, acc);
+    const int here = tile_distances<Q>(xt, d, blocks, b, nblocks - b, acc);
     // Block b is settled before block b + 1, as the scalar loop goes.
     for (int c = 0; c < here; ++c) {
       QUARVEL_UNROLL
@@ -252,34 +262,24 @@ QUARVEL_512 inline void nearest_pairs_by_block(const __m512* xt, std::size_t d, 
 
 // The squared distances of the 2Q points of xt to blocks start .. start + count - 1 (count
 // at most run_blocks), sq[q] holding those of the pair block by block, and their least per
-// lane (with Second, the next least per lane too, in next); tail (or null) is added to block
-// padded first, NaN-ing its lanes past the table.
-template <int Q, bool Second = false>
+// lane; tail (or null) is added to block padded first, NaN-ing its lanes past the table.
+template <int Q>
 QUARVEL_512 inline void run_squares(const __m512* xt, std::size_t d, const float* blocks, std::size_t start,
                                     std::size_t count, const __m512* tail, std::size_t padded,
-                                    float (*sq)[run_blocks * 2 * centroid_block_width], __m512* least,
-                                    __m512* next = nullptr) {
+                                    float (*sq)[run_blocks * 2 * centroid_block_width], __m512* least) {
   const std::size_t width = centroid_block_width;
   QUARVEL_UNROLL
   for (int q = 0; q < Q; ++q) least[q] = _mm512_set1_ps(std::numeric_limits<float>::infinity());
-  if (Second)
-    for (int q = 0; q < Q; ++q) next[q] = least[q];
   for (std::size_t b = 0; b < count;) {
     __m512 acc[tile_blocks][Q];
-    const int here = count - b >= tile_blocks ? tile_blocks : 1;
-    if (here == tile_blocks)
-      pair_distances<Q, tile_blocks>(xt, d, blocks + (start + b) * d * width, acc);
-    else
-      pair_distances<Q, 1>(xt, d, blocks + (start + b) * d * width, acc);
+    const int here = tile_distances<Q>(xt, d, blocks, start + b, count - b, acc);
     for (int c = 0; c < here; ++c) {
       const bool pad = tail != nullptr && start + b + static_cast<std::size_t>(c) == padded;
       QUARVEL_UNROLL
       for (int q = 0; q < Q; ++q) {
         if (pad) acc[c][q] = _mm512_add_ps(acc[c][q], *tail);
         _mm512_store_ps(sq[q] + (b + c) * 2 * width, acc[c][q]);
-        // max_ps(m, a) is m > a ? m : a and min_ps(a, m) a < m ? a : m: a NaN squared
-        // distance is passed over by both.
-        if (Second) next[q] = _mm512_min_ps(_mm512_max_ps(least[q], acc[c][q]), next[q]);
+        // min_ps(a, m) is a < m ? a : m: a NaN squared distance is passed over.
         least[q] = _mm512_min_ps(acc[c][q], least[q]);
       }
     }
@@ -314,8 +314,16 @@ QUARVEL_512 inline void nearest_pairs(const float* const* x, std::size_t d, cons
     nearest_pairs_by_run<Q>(xt, d, blocks, k, chosen, best);
 }
 
-// nearest_two_tile of nearest_kernel.inc for the 2Q points of x: each pair's lanes keep their
-// least squared distance and the next, joined per half at the end of each run.
+// Two lane sets' (least, second) joined lane by lane, as quarvel::join_two_least does.
+QUARVEL_512 inline void join_lanes(__m512& low, __m512& next, __m512 other_low, __m512 other_next) {
+  next = _mm512_min_ps(_mm512_min_ps(next, other_next), _mm512_max_ps(low, other_low));
+  low = _mm512_min_ps(low, other_low);
+}
+
+// nearest_two_tile of nearest_kernel.inc for the 2Q points of x, without a branch per point:
+// each lane keeps its least squared distance, the next, and the block of its least (the first
+// on a tie); at the end of a run the lanes of each half are joined by shuffles, and the
+// centroid is the lowest among the lanes that hold the half's least.
 template <int Q>
 QUARVEL_512 inline void nearest_two_pairs(const float* const* x, std::size_t d, const float* blocks, std::size_t k,
                                           int* chosen, float* least, float* second) {
@@ -324,7 +332,8 @@ QUARVEL_512 inline void nearest_two_pairs(const float* const* x, std::size_t d, 
   const float inf = std::numeric_limits<float>::infinity();
   alignas(64) __m512 xt[max_cols * Q];
   interleave<Q>(x, d, xt);
-  alignas(64) float sq[Q][run_blocks * 2 * centroid_block_width];
+  // Lane l of either half is centroid l of its block.
+  const __m512i lane_of = _mm512_set_epi32(7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0);
   for (int p = 0; p < 2 * Q; ++p) {
     chosen[p] = -1;
     least[p] = second[p] = inf;
@@ -332,27 +341,51 @@ QUARVEL_512 inline void nearest_two_pairs(const float* const* x, std::size_t d, 
   for (std::size_t start = 0; start < nblocks; start += run_blocks) {
     const std::size_t count = nblocks - start < run_blocks ? nblocks - start : run_blocks;
     __m512 low[Q], next[Q];
-    run_squares<Q, true>(xt, d, blocks, start, count, nullptr, 0, sq, low, next);
+    __m512i at[Q];
+    QUARVEL_UNROLL
     for (int q = 0; q < Q; ++q) {
-      alignas(64) float lo[2 * centroid_block_width], hi[2 * centroid_block_width];
-      _mm512_store_ps(lo, low[q]);
-      _mm512_store_ps(hi, next[q]);
+      low[q] = next[q] = _mm512_set1_ps(inf);
+      at[q] = _mm512_set1_epi32(-1);
+    }
+    for (std::size_t b = 0; b < count;) {
+      __m512 acc[tile_blocks][Q];
+      const int here = tile_distances<Q>(xt, d, blocks, start + b, count - b, acc);
+      for (int c = 0; c < here; ++c) {
+        const __m512i block = _mm512_set1_epi32(static_cast<int>(start + b + c));
+        QUARVEL_UNROLL
+        for (int q = 0; q < Q; ++q) {
+          // max_ps(m, a) is m > a ? m : a and min_ps(a, m) a < m ? a : m: a NaN squared
+          // distance is passed over by all three.
+          const __mmask16 lower = _mm512_cmp_ps_mask(acc[c][q], low[q], _CMP_LT_OQ);
+          at[q] = _mm512_mask_mov_epi32(at[q], lower, block);
+          next[q] = _mm512_min_ps(_mm512_max_ps(low[q], acc[c][q]), next[q]);
+          low[q] = _mm512_min_ps(acc[c][q], low[q]);
+        }
+      }
+      b += static_cast<std::size_t>(here);
+    }
+    for (int q = 0; q < Q; ++q) {
+      // Each half's eight lanes joined: its (least, second) in every lane of the half.
+      __m512 lo = low[q], hi = next[q];
+      join_lanes(lo, hi, _mm512_shuffle_f32x4(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)),
+                 _mm512_shuffle_f32x4(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)));
+      join_lanes(lo, hi, _mm512_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)),
+                 _mm512_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
+      join_lanes(lo, hi, _mm512_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)),
+                 _mm512_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)));
+      // The lanes holding their half's least, and their centroids (blocks never exceed
+      // 2^28 here, so block * 8 + lane fits).
+      const __mmask16 holds = _mm512_cmp_ps_mask(low[q], lo, _CMP_EQ_OQ);
+      const __m512i centroid = _mm512_add_epi32(_mm512_slli_epi32(at[q], 3), lane_of);
+      alignas(64) float los[2 * centroid_block_width], his[2 * centroid_block_width];
+      _mm512_store_ps(los, lo);
+      _mm512_store_ps(his, hi);
       for (int h = 0; h < 2; ++h) {
         const int p = 2 * q + h;
-        float a = inf, s = inf;
-        for (std::size_t l = 0; l < width; ++l) quarvel::join_two_least(a, s, lo[h * width + l], hi[h * width + l]);
-        if (a < least[p]) {
-          const __m256 want = _mm256_set1_ps(a);
-          for (std::size_t b = 0; b < count; ++b) {
-            const unsigned eq = static_cast<unsigned>(_mm256_movemask_ps(
-                _mm256_cmp_ps(_mm256_load_ps(sq[q] + b * 2 * width + h * width), want, _CMP_EQ_OQ)));
-            if (eq) {
-              chosen[p] = static_cast<int>((start + b) * width + static_cast<unsigned>(__builtin_ctz(eq)));
-              break;
-            }
-          }
-        }
-        quarvel::join_two_least(least[p], second[p], a, s);
+        const float a = los[h * width];
+        if (a < least[p])
+          chosen[p] = _mm512_mask_reduce_min_epi32(static_cast<__mmask16>(holds & (h ? 0xff00u : 0x00ffu)), centroid);
+        quarvel::join_two_least(least[p], second[p], a, his[h * width]);
       }
     }
   }
