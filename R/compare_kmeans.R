@@ -153,8 +153,6 @@
 compare_kmeans <- function(x, centers, algorithms = kmeans_algorithms(), init = "kmeans++",
                            tol = 0, iter.max = 1000L, times = 1L, threads = NULL,
                            certified = TRUE, progress = default_progress(), k, max_iter) {
-  # Shards run the algorithms that need no whole cluster's state (kmeans_shards()).
-  if (missing(algorithms) && inherits(x, "kmeans_shards")) algorithms <- shard_algorithms()
   if (!is.character(algorithms) || length(algorithms) == 0L || anyNA(algorithms))
     stop_arg("`algorithms` must be a character vector of algorithm names, e.g. c(\"lloyd\", \"hamerly\"); see kmeans_algorithms().")
   algorithms <- vapply(algorithms, resolve_algorithm, character(1), arg = "algorithms",

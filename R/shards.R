@@ -25,8 +25,10 @@
 #' starts. The fit's double-precision centres and sums of squares are
 #' continued from shard to shard in row order, as on the stacked table.
 #'
-#' Lloyd, Hamerly, Elkan, Annulus and Exponion run on shards; tolva and Ball
-#' read the radii of whole clusters in every pass and are refused.
+#' Every algorithm runs on shards. tolva and Ball read the radii of whole
+#' clusters: each worker sends its k largest distances with its sums and gets
+#' their maximum back with the centroids (Ball, which measures them against
+#' the new centroids, in a second exchange per iteration).
 #' \code{"auto"} keeps the routine its rules pick for the whole run (in one
 #' process a certified run may change routine between passes): the same
 #' result, with that routine's distance count.
@@ -170,9 +172,9 @@ describe_columns <- function(shard)
   if (is.null(shard$names)) sprintf("%d unnamed columns", shard$d) else
     sprintf("%d columns (%s)", shard$d, paste(shard$names, collapse = ", "))
 
-# Workers load quarvel from the caller's library paths (first) and must run its version.
-shard_connect <- function(cl, nodes) {
-  here <- as.character(utils::packageVersion("quarvel"))
+# Workers load quarvel from the caller's library paths (first) and must run its version,
+# `here` (this session's, unless a test asks for another).
+shard_connect <- function(cl, nodes, here = as.character(utils::packageVersion("quarvel"))) {
   setup <- function(paths) {
     .libPaths(unique(c(paths, .libPaths())))
     loaded <- requireNamespace("quarvel", quietly = TRUE)
@@ -308,18 +310,18 @@ shard_op <- function(op, held, key, s, args, per, threads) {
                        list(threads = threads, certified = args$certified, empty = "keep"))
       shard$run <- started$run
       held[[key]] <- shard
-      started$report
+      c(started$report, list(rounds = started$rounds))
     },
     `next` = .Call(quarvel_shard_next, shard$run, args$centres, args$centroids, args$shift,
-                   args$iteration),
-    run_labels = .Call(quarvel_shard_labels, shard$run),
+                   args$iteration, args$shared, isTRUE(args$half)),
+    run_labels = shard_labels(shard),
     labels = shard$saved[[args$name]],
     keep_as = {
-      shard$saved[[args$name]] <- .Call(quarvel_shard_labels, shard$run)
+      shard$saved[[args$name]] <- shard_labels(shard)
       held[[key]] <- shard
       NULL
     },
-    pairs = unique(cbind(shard$saved[[args$a]], shard$saved[[args$b]])),
+    pairs = unique(cbind(unname(shard$saved[[args$a]]), unname(shard$saved[[args$b]]))),
     rows = list(floats = .Call(quarvel_shard_rows, shard$points, as.integer(per)),
                 values = shard$x[per, , drop = FALSE]),
     pp_begin = {
@@ -346,9 +348,15 @@ shard_op <- function(op, held, key, s, args, per, threads) {
                    args$centres, args$wide, per),
     columns = .Call(quarvel_shard_columns, shard$x, args$wide, per),
     total = .Call(quarvel_shard_total, shard$x, args$t, args$mean, args$wide, per),
-    predict = .Call(quarvel_predict, shard$x, seq_len(ncol(shard$x)), args$centres, threads),
+    predict = stats::setNames(.Call(quarvel_predict, shard$x, seq_len(ncol(shard$x)), args$centres, threads),
+                              rownames(shard$x)),
     stop(sprintf("unknown shard operation \"%s\".", op), call. = FALSE))
 }
+
+# A shard's labels named by its rows' names, if it has them: gathered with unlist(), the
+# names are those of the stacked rows (rbind() gives unnamed rows of a named table "").
+shard_labels <- function(shard)
+  stats::setNames(.Call(quarvel_shard_labels, shard$run), rownames(shard$x))
 
 # A running sum continued over the shards in order: step(shard, state) gives the state after
 # that shard.
@@ -486,7 +494,6 @@ shards_run <- function(obj, algorithm, seeds, tol, max_iter, threads = NULL, cer
   # A certified "auto" run may change algorithm between passes by what the whole table
   # measures; on shards it keeps the routine the rules pick (the same result, its own count).
   algorithm <- sub("^auto:", "", algorithm)
-  if (algorithm %in% c("tolva", "ball")) stop_unsharded(algorithm)
   started <- Sys.time()
   if (!is.double(seeds)) storage.mode(seeds) <- "double"
   threads <- threads %||% obj$threads
@@ -497,13 +504,21 @@ shards_run <- function(obj, algorithm, seeds, tol, max_iter, threads = NULL, cer
   reports <- shard_round(obj, "start", args = args, threads = threads)
   merge <- .Call(quarvel_shard_merge, shard_frame(obj), layout, algorithm, unname(seeds), tol,
                  max_iter, list(threads = 1L, certified = certified, empty = "keep"), reports)
+  # What the steps of tolva and Ball read of whole clusters: the maximum of every shard's
+  # part, after each pass and (Ball) again once the shards have measured the new centroids.
+  rounds <- reports[[1L]]$rounds
+  shared <- function(parts) if (length(parts[[1L]])) do.call(pmax, unname(parts))
   stopped <- FALSE
   repeat {
     step <- .Call(quarvel_shard_update, merge, reports)
     if (!step$going) break
-    reports <- shard_round(obj, "next", args = list(centres = step$centres, centroids = step$centroids,
-                                                     shift = step$shift, iteration = step$iteration),
-                           threads = threads)
+    sent <- list(centres = step$centres, centroids = step$centroids, shift = step$shift,
+                 iteration = step$iteration, shared = shared(lapply(reports, `[[`, "shared")))
+    if (rounds == 2L) {
+      measured <- shard_round(obj, "next", args = c(sent, half = TRUE), threads = threads)
+      sent <- list(shared = shared(measured))
+    }
+    reports <- shard_round(obj, "next", args = sent, threads = threads)
     advanced <- .Call(quarvel_shard_advance, merge, reports)
     if (!advanced$going) break
     if (step$iteration < max_iter && !is.null(observer) &&
@@ -577,13 +592,6 @@ predict_shards <- function(object, shards) {
   if (!is.double(centers)) storage.mode(centers) <- "double"
   unlist(shard_round(obj, "predict", args = list(centres = unname(centers))))
 }
-
-# The algorithms that run on shards, in the engine's order.
-shard_algorithms <- function() setdiff(kmeans_algorithms(), c("tolva", "ball"))
-
-stop_unsharded <- function(algorithm)
-  stop_arg("`algorithm` = \"%s\" cannot run on shards: its passes read the radii of whole clusters, which no shard holds. Use \"lloyd\", \"hamerly\", \"elkan\", \"annulus\" or \"exponion\" (or \"auto\").",
-           algorithm)
 
 # Whether the labels kept on the workers under names a and b describe the same partition:
 # each worker returns the pairs (a's cluster, b's cluster) its rows hold, and the partitions

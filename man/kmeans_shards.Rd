@@ -57,8 +57,10 @@ exactly as on the stacked table, so \code{set.seed()} gives the same
 starts. The fit's double-precision centres and sums of squares are
 continued from shard to shard in row order, as on the stacked table.
 
-Lloyd, Hamerly, Elkan, Annulus and Exponion run on shards; tolva and Ball
-read the radii of whole clusters in every pass and are refused.
+Every algorithm runs on shards. tolva and Ball read the radii of whole
+clusters: each worker sends its k largest distances with its sums and gets
+their maximum back with the centroids (Ball, which measures them against
+the new centroids, in a second exchange per iteration).
 \code{"auto"} keeps the routine its rules pick for the whole run (in one
 process a certified run may change routine between passes): the same
 result, with that routine's distance count.

@@ -460,6 +460,18 @@ class tolva_step final : public assignment_step {
                s.threads, s.moves);
   }
 
+  // On shards, the radii: the largest distance measured to each centroid, a maximum over
+  // every point, so the shards' maxima merge into the whole table's.
+  int shared_rounds() const override { return 1; }
+  std::vector<float> shared() const override {
+    std::vector<float> radii(stats_.rows());
+    for (std::size_t c = 0; c < radii.size(); ++c) radii[c] = stats_(c, 1);
+    return radii;
+  }
+  void share(const std::vector<float>& merged) override {
+    for (std::size_t c = 0; c < stats_.rows(); ++c) stats_(c, 1) = merged[c];
+  }
+
  private:
   float_rows stats_;  // member count, radius, number of neighbours
   tolva_tables neighbors_;

@@ -118,14 +118,23 @@ class ball_step final : public assignment_step {
     for (std::size_t c = 0; c < s.k; ++c) s.counts[c] = static_cast<int>(run_.snapshot()[c].size());
   }
 
-  void next(loop_state& s) override {
+  // The first half of next(): the new centroids and the changed clusters' radii.
+  void measure(loop_state& s) override {
     take_membership(s);
     // The run takes the means the loop moved to (the defined update's own, bit for bit).
     for (std::size_t c = 0; c < s.k; ++c)
       for (std::size_t t = 0; t < s.d; ++t)
         run_.new_centroids(static_cast<Eigen::Index>(c), static_cast<Eigen::Index>(t)) = s.centroids(c, t);
-    const distance_counter before = run_.distance_count;
-    run_.advance(true);
+    before_ = run_.distance_count;
+    run_.move_centroids(true);
+    measured_ = true;
+  }
+
+  void next(loop_state& s) override {
+    if (!measured_) measure(s);
+    measured_ = false;
+    const distance_counter before = before_;
+    run_.place_centroids();
     // Every member is placed in a ring and many are measured: about as many as in the last
     // pass (the first pass has no last one, and takes Lloyd's n * k).
     const double measured = last_pass_ >= 0 ? last_pass_ : static_cast<double>(run_.n) * run_.k;
@@ -140,6 +149,26 @@ class ball_step final : public assignment_step {
     run_.finish();
     s.distance_count += run_.distance_count - before;
     copy_labels(s);
+  }
+
+  // On shards: after a pass, the clusters it changed (1, else 0); after measure(), the
+  // radii. Each merges by its maximum over the shards: a cluster changed anywhere changed,
+  // and a radius is the largest of its members' distances.
+  int shared_rounds() const override { return 2; }
+  std::vector<float> shared() const override {
+    std::vector<float> out(run_.k);
+    for (std::uint32_t c = 0; c < run_.k; ++c) out[c] = measured_ ? run_.radii[c] : (run_.changed[c] ? 1.0f : 0.0f);
+    return out;
+  }
+  void share(const std::vector<float>& merged) override {
+    for (std::uint32_t c = 0; c < run_.k; ++c) {
+      if (measured_) {
+        run_.radii[c] = merged[c];
+      } else {
+        run_.changed[c] = merged[c] > 0.0f;
+        run_.prev_changed[c] = run_.changed[c];
+      }
+    }
   }
 
  private:
@@ -175,6 +204,8 @@ class ball_step final : public assignment_step {
   ball_run run_;
   std::vector<ring_pass> passes_;  // one per thread of the largest team so far
   double last_pass_ = -1.0;  // distances the last pass measured (-1: no pass yet)
+  bool measured_ = false;    // measure() has made the first half of the next pass
+  distance_counter before_ = 0;  // the run's count before it
   int begun_ = 0;            // the iteration whose membership the run holds (0: none yet)
 };
 

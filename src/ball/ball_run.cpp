@@ -119,6 +119,11 @@ void ball_run::update() {
 }
 
 void ball_run::advance(bool count_center_dists) {
+  move_centroids(count_center_dists);
+  place_centroids();
+}
+
+void ball_run::move_centroids(bool count_center_dists) {
   const float_slack slack = float_slack::for_width(d, options != nullptr && options->certified);
   centroid_shift_vector(new_centroids, centroids, shifts);
   if (slack.certified)
@@ -137,6 +142,10 @@ void ball_run::advance(bool count_center_dists) {
                                            member_dists[i], w.blocks);
                  w.distances += members[i].size();
                });
+}
+
+void ball_run::place_centroids() {
+  const float_slack slack = float_slack::for_width(d, options != nullptr && options->certified);
   // Certified: a radius just measured is widened once for its rounding.
   if (slack.certified)
     for (std::uint32_t c = 0; c < k; ++c)

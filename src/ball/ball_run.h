@@ -65,6 +65,11 @@ class ball_run {
   void begin(std::uint32_t iteration_number);
   void update();
   void advance(bool count_center_dists);
+  // advance() in two halves, for a run on shards: move_centroids() takes the new centroids
+  // and measures the changed clusters' radii over its members; place_centroids() (once the
+  // radii are those of the whole clusters) measures the centroid distances.
+  void move_centroids(bool count_center_dists);
+  void place_centroids();
   // The members of the clusters whose means and radii this iteration recomputes: those the
   // last pass changed (every cluster in iteration 1).
   std::size_t recomputed_members() const;

@@ -31,7 +31,7 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
   X(quarvel_shard_layout, 1)           \
   X(quarvel_shard_merged_layout, 1)    \
   X(quarvel_shard_start, 8)            \
-  X(quarvel_shard_next, 5)             \
+  X(quarvel_shard_next, 7)             \
   X(quarvel_shard_labels, 1)           \
   X(quarvel_shard_merge, 8)            \
   X(quarvel_shard_update, 2)           \

@@ -97,8 +97,15 @@ algorithm_id algorithm_of(SEXP name) {
   algorithm_id id;
   const std::string s = Rcpp::as<std::string>(name);
   if (!algorithm_from_name(s, id)) throw std::invalid_argument("unknown algorithm \"" + s + "\"");
-  check_shard_algorithm(id);
   return id;
+}
+
+Rcpp::NumericVector floats_of(const std::vector<float>& v) { return Rcpp::NumericVector(v.begin(), v.end()); }
+
+std::vector<float> floats_from(SEXP v) {
+  if (Rf_isNull(v)) return std::vector<float>();
+  const Rcpp::NumericVector d(v);
+  return std::vector<float>(d.begin(), d.end());
 }
 
 Rcpp::List report_list(const shard_report& r) {
@@ -107,7 +114,8 @@ Rcpp::List report_list(const shard_report& r) {
   return Rcpp::List::create(Rcpp::Named("sums") = sums,
                             Rcpp::Named("distances") = static_cast<double>(r.distances),
                             Rcpp::Named("changed") = static_cast<double>(r.changed),
-                            Rcpp::Named("refined") = static_cast<double>(r.refined));
+                            Rcpp::Named("refined") = static_cast<double>(r.refined),
+                            Rcpp::Named("shared") = floats_of(r.shared));
 }
 
 std::vector<shard_report> reports_from(const Rcpp::List& list) {
@@ -130,25 +138,35 @@ std::vector<const shard_report*> pointers(const std::vector<shard_report>& repor
   return out;
 }
 
-// A shard's run, with the layout it sums in: on the floats, or certified on the doubles.
-struct held_run {
+// What a run's exact_points reference, held with it: the layout it sums in (of the floats,
+// or certified of the doubles) and the starting centres.
+struct held_start {
   exact_layout layout;
-  float_rows seeds;
-  std::vector<double> centres;
+  std::vector<double> seeds;  // k x d, row-major, in the data's units
   exact_points exact;
+
+  void set(SEXP layout_list, SEXP centres, const conditioned_points& frame) {
+    const Rcpp::NumericMatrix m(centres);
+    layout = layout_from(Rcpp::List(layout_list));
+    seeds = row_major(m);
+    exact.layout = &layout;
+    exact.offset = frame.offset.data();
+    exact.scale = frame.scale;
+    exact.seeds = seeds.data();
+    exact.seeds_rows = static_cast<std::size_t>(m.nrow());
+    exact.data = point_view{nullptr, 0, frame.offset.size()};
+  }
+};
+
+// A shard's run.
+struct held_run : held_start {
   std::unique_ptr<shard_run> run;
-  std::unique_ptr<exact_shard_run> certified;
-  const labels_t& labels() const { return certified ? certified->labels() : run->labels(); }
 };
 
 // The caller's merged update, with the frame the shards are conditioned in.
-struct held_merge {
-  exact_layout layout;
+struct held_merge : held_start {
   conditioned_points frame;
-  std::vector<double> seeds;
-  exact_points exact;
   std::unique_ptr<shard_merge> merge;
-  std::unique_ptr<exact_shard_merge> certified;
 };
 
 conditioning conditioning_of(SEXP offset, SEXP scale) {
@@ -255,56 +273,63 @@ extern "C" SEXP quarvel_shard_start(SEXP points, SEXP x, SEXP layout, SEXP algor
   BEGIN_RCPP
   conditioned_points* p = held<conditioned_points>(points, "the shard");
   const algorithm_id id = algorithm_of(algorithm);
-  const Rcpp::NumericMatrix centres(seeds), data(x);
+  const Rcpp::NumericMatrix data(x);
   const run_options run = options_from(Rcpp::as<double>(tol), Rcpp::as<int>(max_iter), Rcpp::List(options));
   std::unique_ptr<held_run> h(new held_run());
-  h->layout = layout_from(Rcpp::List(layout));
+  h->set(layout, seeds, *p);
   if (h->layout.d != p->points.cols() || static_cast<std::size_t>(data.ncol()) != p->points.cols() ||
       static_cast<std::size_t>(data.nrow()) != p->points.rows())
     throw std::invalid_argument("the layout or the doubles have another shape than the shard.");
-  h->centres = row_major(centres);
-  shard_report report;
-  if (run.certified) {
-    h->exact.data = view_of(data);
-    h->exact.layout = &h->layout;
-    h->exact.offset = p->offset.data();
-    h->exact.scale = p->scale;
-    h->exact.seeds = h->centres.data();
-    h->exact.seeds_rows = static_cast<std::size_t>(centres.nrow());
-    h->certified.reset(new exact_shard_run(id, p->points, h->exact, run));
-    report = h->certified->start();
-  } else {
-    h->seeds = p->condition(h->centres.data(), static_cast<std::size_t>(centres.nrow()));
-    h->run.reset(new shard_run(id, p->points, h->layout, h->seeds, run));
-    report = h->run->start();
-  }
+  if (run.certified) h->exact.data = view_of(data);
+  h->run.reset(new shard_run(id, p->points, h->exact, run));
+  const shard_report report = h->run->start();
+  const int rounds = h->run->shared_rounds();
   SEXP keep = PROTECT(Rcpp::List::create(points, x));
   SEXP handle = PROTECT(hold(std::move(h), keep));
-  Rcpp::List out = Rcpp::List::create(Rcpp::Named("run") = handle, Rcpp::Named("report") = report_list(report));
+  Rcpp::List out = Rcpp::List::create(Rcpp::Named("run") = handle, Rcpp::Named("report") = report_list(report),
+                                      Rcpp::Named("rounds") = rounds);
   UNPROTECT(2);
   return out;
   END_RCPP
 }
 
+namespace quarvel {
+namespace {
+
+shard_step step_from(SEXP centres, SEXP centroids, SEXP shift, SEXP iteration, SEXP shared) {
+  shard_step step;
+  if (!Rf_isNull(centroids)) {
+    step.centroids = float_table(Rcpp::NumericMatrix(centroids));
+    step.shift = floats_from(shift);
+    step.iteration = Rcpp::as<int>(iteration);
+  }
+  if (!Rf_isNull(centres)) step.centres = row_major(Rcpp::NumericMatrix(centres));
+  step.shared = floats_from(shared);
+  return step;
+}
+
+}  // namespace
+}  // namespace quarvel
+
 // The shard's assignment against centroids (k x d floats of the conditioned frame) that
-// moved by shift, and, certified, against centres (their k x d doubles): its report.
-extern "C" SEXP quarvel_shard_next(SEXP run, SEXP centres, SEXP centroids, SEXP shift, SEXP iteration) {
+// moved by shift, and, certified, against centres (their k x d doubles), with the merged
+// values of whole clusters its step reads (shared): its report. With half TRUE (steps with
+// two shared rounds), only the first half: this shard's part of the values it measured
+// against the centroids; the second half then gets NULL centroids and reads only shared.
+extern "C" SEXP quarvel_shard_next(SEXP run, SEXP centres, SEXP centroids, SEXP shift, SEXP iteration,
+                                   SEXP shared, SEXP half) {
   BEGIN_RCPP
   held_run* h = held<held_run>(run, "the shard's run");
-  const Rcpp::NumericVector moved(shift);
-  std::vector<float> m(moved.begin(), moved.end());
-  const float_rows table = float_table(Rcpp::NumericMatrix(centroids));
-  const int at = Rcpp::as<int>(iteration);
-  if (h->certified)
-    return report_list(h->certified->next(row_major(Rcpp::NumericMatrix(centres)), table, m, at));
-  return report_list(h->run->next(table, m, at));
+  const shard_step step = step_from(centres, centroids, shift, iteration, shared);
+  if (Rcpp::as<bool>(half)) return floats_of(h->run->measure(step));
+  return report_list(h->run->next(step));
   END_RCPP
 }
 
 // The shard's labels, 1-based.
 extern "C" SEXP quarvel_shard_labels(SEXP run) {
   BEGIN_RCPP
-  const labels_t& labels = held<held_run>(run, "the shard's run")->labels();
+  const labels_t& labels = held<held_run>(run, "the shard's run")->run->labels();
   Rcpp::IntegerVector out(static_cast<R_xlen_t>(labels.size()));
   for (std::size_t i = 0; i < labels.size(); ++i) out[static_cast<R_xlen_t>(i)] = labels[i] + 1;
   return out;
@@ -318,25 +343,13 @@ extern "C" SEXP quarvel_shard_merge(SEXP frame, SEXP layout, SEXP algorithm, SEX
   BEGIN_RCPP
   const conditioned_points* f = held<conditioned_points>(frame, "the frame");
   const algorithm_id id = algorithm_of(algorithm);
-  const Rcpp::NumericMatrix centres(seeds);
   const run_options run = options_from(Rcpp::as<double>(tol), Rcpp::as<int>(max_iter), Rcpp::List(options));
   std::unique_ptr<held_merge> h(new held_merge());
-  h->layout = layout_from(Rcpp::List(layout));
   h->frame = *f;
-  h->seeds = row_major(centres);
+  h->set(layout, seeds, h->frame);
   const std::vector<shard_report> r = reports_from(Rcpp::List(reports));
-  if (run.certified) {
-    h->exact.offset = h->frame.offset.data();
-    h->exact.scale = h->frame.scale;
-    h->exact.seeds = h->seeds.data();
-    h->exact.seeds_rows = static_cast<std::size_t>(centres.nrow());
-    h->certified.reset(new exact_shard_merge(id, h->layout, h->exact, static_cast<std::size_t>(centres.ncol()), run));
-    h->certified->start(pointers(r));
-  } else {
-    const float_rows start = f->condition(h->seeds.data(), static_cast<std::size_t>(centres.nrow()));
-    h->merge.reset(new shard_merge(id, h->layout, start, run));
-    h->merge->start(pointers(r));
-  }
+  h->merge.reset(new shard_merge(id, h->layout, h->exact, h->frame.offset.size(), run));
+  h->merge->start(pointers(r));
   return hold(std::move(h), R_NilValue);
   END_RCPP
 }
@@ -350,32 +363,24 @@ Rcpp::NumericMatrix centre_matrix(const std::vector<double>& rows, std::size_t k
   return out;
 }
 
-// What the shards assign against next, from either merge.
-template <class Merge>
-Rcpp::List step_list(const Merge& m, bool going, SEXP centres) {
+}  // namespace
+
+// The next update from the shards' last reports: list(going, centres, centroids, shift,
+// iteration, rms, distances); going FALSE when the run ends there. centres: NULL unless
+// the run is certified.
+extern "C" SEXP quarvel_shard_update(SEXP merge, SEXP reports) {
+  BEGIN_RCPP
+  shard_merge& m = *held<held_merge>(merge, "the merged run")->merge;
+  const std::vector<shard_report> r = reports_from(Rcpp::List(reports));
+  const bool going = m.update(pointers(r));
   return Rcpp::List::create(
-      Rcpp::Named("going") = going, Rcpp::Named("centres") = centres,
+      Rcpp::Named("going") = going,
+      Rcpp::Named("centres") = m.certified() ? static_cast<SEXP>(centre_matrix(m.centres(), m.centroids().rows(), m.centroids().cols()))
+                                             : R_NilValue,
       Rcpp::Named("centroids") = double_table(m.centroids()),
       Rcpp::Named("shift") = Rcpp::wrap(std::vector<double>(m.shift().begin(), m.shift().end())),
       Rcpp::Named("iteration") = m.iteration(), Rcpp::Named("rms") = static_cast<double>(m.rms()),
       Rcpp::Named("distances") = static_cast<double>(m.distances()));
-}
-
-}  // namespace
-
-// The next update from the shards' last reports: list(going, centres, centroids, shift,
-// iteration, rms, distances); going FALSE when the run ends there.
-extern "C" SEXP quarvel_shard_update(SEXP merge, SEXP reports) {
-  BEGIN_RCPP
-  held_merge* h = held<held_merge>(merge, "the merged run");
-  const std::vector<shard_report> r = reports_from(Rcpp::List(reports));
-  if (h->certified) {
-    exact_shard_merge& m = *h->certified;
-    const bool going = m.update(pointers(r));
-    return step_list(m, going, centre_matrix(m.centres(), m.centroids().rows(), m.centroids().cols()));
-  }
-  const bool going = h->merge->update(pointers(r));
-  return step_list(*h->merge, going, R_NilValue);
   END_RCPP
 }
 
@@ -383,21 +388,17 @@ extern "C" SEXP quarvel_shard_update(SEXP merge, SEXP reports) {
 // distances), going FALSE when the run ends there (a certified pass that changed no label).
 extern "C" SEXP quarvel_shard_advance(SEXP merge, SEXP reports) {
   BEGIN_RCPP
-  held_merge* h = held<held_merge>(merge, "the merged run");
+  shard_merge& m = *held<held_merge>(merge, "the merged run")->merge;
   const std::vector<shard_report> r = reports_from(Rcpp::List(reports));
-  bool going = true;
-  if (h->certified) going = h->certified->advance(pointers(r));
-  else h->merge->advance(pointers(r));
-  const double distances = static_cast<double>(h->certified ? h->certified->distances() : h->merge->distances());
-  return Rcpp::List::create(Rcpp::Named("going") = going, Rcpp::Named("distances") = distances);
+  const bool going = m.advance(pointers(r));
+  return Rcpp::List::create(Rcpp::Named("going") = going, Rcpp::Named("distances") = static_cast<double>(m.distances()));
   END_RCPP
 }
 
 // The observer stopped the run.
 extern "C" SEXP quarvel_shard_stop(SEXP merge) {
   BEGIN_RCPP
-  held_merge* h = held<held_merge>(merge, "the merged run");
-  if (h->certified) h->certified->stop();
+  held<held_merge>(merge, "the merged run")->merge->stop();
   return R_NilValue;
   END_RCPP
 }
@@ -406,7 +407,7 @@ extern "C" SEXP quarvel_shard_stop(SEXP merge) {
 extern "C" SEXP quarvel_shard_result(SEXP merge) {
   BEGIN_RCPP
   held_merge* h = held<held_merge>(merge, "the merged run");
-  const run_result result = h->certified ? h->certified->result() : h->merge->result();
+  const run_result result = h->merge->result();
   const std::size_t k = result.centroids.rows(), d = result.centroids.cols();
   std::vector<double> restored(k * d);
   h->frame.restore(result.centroids, restored.data());

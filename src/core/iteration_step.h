@@ -102,6 +102,17 @@ class assignment_step {
   // What ran, for a step that changes algorithm between passes (engine/auto_step.h):
   // "auto: lloyd 3, hamerly 45"; empty for one algorithm's step.
   virtual std::string ran() const { return std::string(); }
+
+  // A run split into shards (engine/shard_run.h). A pass that reads values of whole
+  // clusters which each shard measures only for its own points (tolva's radii; Ball's radii
+  // and the clusters a pass changed) hands its part over as k values, and takes back their
+  // maximum over every shard before it reads them. shared_rounds(): how often an iteration
+  // needs them: 0 never; 1 before next(), what the last pass measured; 2 also halfway:
+  // measure() takes the new centroids and measures, and next() reads the merged result.
+  virtual int shared_rounds() const { return 0; }
+  virtual std::vector<float> shared() const { return std::vector<float>(); }
+  virtual void share(const std::vector<float>& merged) { (void)merged; }
+  virtual void measure(loop_state& s) { (void)s; }
 };
 
 }  // namespace quarvel

@@ -55,7 +55,7 @@ class float_update final : public centroid_update {
  public:
   float_update(algorithm_id id, assignment_step& step) : ball_(id == algorithm_id::ball ? &step : nullptr) {}
   void start(const loop_state&) override {}
-  void follow(const loop_state&) override {}
+  std::size_t follow(const loop_state&) override { return 0; }
   void means(loop_state& s) override {
     if (ball_ != nullptr) {
       ball_defined_update(*ball_, s);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -11,6 +13,7 @@
 #include "core/exact_screen.h"
 #include "core/steps.h"
 #include "engine/exact_update.h"
+#include "engine/iteration_loop.h"
 
 namespace quarvel {
 
@@ -29,96 +32,116 @@ float exact_margin(const float_rows& start, std::size_t d) {
 
 namespace {
 
+// The exact decision around the algorithm's step, and the exact update, for the loop
+// (engine/iteration_loop.h). The step keeps its own float choices in s.labels; after each
+// of its passes every point it could not prove is decided again on the doubles and the
+// decision written over its label, so the loop's labels are the run's. The float choices
+// are put back before the step's next pass.
+class exact_decision final : public assignment_step, public centroid_update {
+ public:
+  exact_decision(assignment_step& inner, loop_state& s, const float_rows& points, const exact_points& exact,
+                 std::vector<double> centres)
+      : inner_(inner),
+        points_(points),
+        exact_(exact),
+        centres_(std::move(centres)),
+        fresh_(centres_),
+        unsure_(s.n, 0),
+        sums_(points, *exact.layout, s.k, s.team, &exact.data) {
+    s.unsure = unsure_.data();
+    // The moves are found by comparing labels after each pass, which counts them.
+    s.moves = nullptr;
+  }
+
+  void first(loop_state& s) override {
+    inner_.first(s);
+    decide(s);
+  }
+  // Called only once the loop has put the last update's means in force.
+  void next(loop_state& s) override {
+    adopt();
+    for (const auto& own : overridden_) s.labels[own.first] = own.second;
+    overridden_.clear();
+    inner_.next(s);
+    decide(s);
+  }
+  bool counts_moves() const override { return inner_.counts_moves(); }
+  std::string ran() const override { return inner_.ran(); }
+
+  void start(const loop_state& s) override { sums_.start(s.labels); }
+  void means(loop_state& s) override {
+    fresh_ = centres_;  // an empty cluster keeps its centre
+    sums_.means(fresh_, s.counts);
+    exact_.condition(fresh_.data(), s.new_centroids);
+  }
+  std::size_t follow(const loop_state& s) override { return sums_.follow(s.labels); }
+
+  // The last update's means in force (the loop has adopted their float image).
+  void adopt() { centres_.swap(fresh_); }
+  std::vector<double>& centres() { return centres_; }
+  long long refined() const { return refined_; }
+
+ private:
+  void decide(loop_state& s) {
+    if (!inner_.marks_unsure()) {
+      guard_.pass(points_, s.centroids, s.labels, s.shift, s.slack, !guard_current_, s.unsure,
+                  inner_.measures_every_pair() ? again_ : s.distance_count, s.threads);
+      guard_current_ = true;
+    } else {
+      guard_current_ = false;
+    }
+    // Marks are rare: eight at a time past the unmarked.
+    for (std::size_t i = 0; i < s.n; ++i) {
+      if (i + 8 <= s.n) {
+        std::uint64_t eight;
+        std::memcpy(&eight, s.unsure + i, sizeof eight);
+        if (eight == 0) {
+          i += 7;
+          continue;
+        }
+      }
+      if (s.unsure[i]) overridden_.emplace_back(i, s.labels[i]);
+    }
+    refined_ += decide_unsure(points_, s.centroids, s.slack, exact_, centres_, s.unsure, s.labels.data());
+  }
+
+  assignment_step& inner_;
+  const float_rows& points_;
+  const exact_points& exact_;
+  std::vector<double> centres_, fresh_;  // in force; the last update's means
+  std::vector<unsigned char> unsure_;
+  exact_update sums_;
+  unsure_guard guard_;
+  // The points decided again in the last pass, with the step's own label.
+  std::vector<std::pair<std::size_t, int>> overridden_;
+  distance_counter again_ = 0;  // what the screen measures of Lloyd's pairs, counted once
+  // The screen's bounds follow the centres only through the passes it screens: after a pass
+  // of a step that marks its own (auto switches steps), it measures every point afresh.
+  bool guard_current_ = false;
+  long long refined_ = 0;
+};
+
 // The run, with the step that prepare(start, options) makes.
 template <class Prepare>
 run_result run_exact_with(const Prepare& prepare, const float_rows& points, const exact_points& exact,
                           const run_options& given) {
   const std::size_t d = points.cols(), k = exact.seeds_rows;
-  std::vector<double> centres(exact.seeds, exact.seeds + k * d), fresh = centres;
+  std::vector<double> centres(exact.seeds, exact.seeds + k * d);
   float_rows start(static_cast<long long>(k), static_cast<long long>(d));
   exact.condition(centres.data(), start);
   run_options options = given;
   options.exact_margin = exact_margin(start, d);
   const std::unique_ptr<prepared_run> run = prepare(start, options);
   loop_state& s = run->state;
-  assignment_step& step = *run->step;
-  const float tol_f = static_cast<float>(options.tol);
-  run_result out;
-
-  exact_update update(points, *exact.layout, s.k, s.team, &exact.data);
-  // The moves are found by comparing labels after each pass, which counts them.
-  s.moves = nullptr;
-  // The step keeps its own float choices; the run's labels are those with every unsure
-  // point decided again.
-  std::vector<unsigned char> unsure(s.n, 0);
-  s.unsure = unsure.data();
-  labels_t labels;
-  unsure_guard guard;
-  distance_counter again = 0;  // what the screen measures of Lloyd's pairs, counted once
-  // The screen's bounds follow the centres only through the passes it screens: after a pass
-  // of a step that marks its own (auto switches steps), it measures every point afresh.
-  bool guard_current = false;
-  const auto decide = [&]() {
-    if (!step.marks_unsure()) {
-      guard.pass(points, s.centroids, s.labels, s.shift, s.slack, !guard_current, s.unsure,
-                 step.measures_every_pair() ? again : s.distance_count, s.threads);
-      guard_current = true;
-    } else {
-      guard_current = false;
-    }
-    labels = s.labels;
-    out.refined += decide_unsure(points, s.centroids, s.slack, exact, centres, s.unsure, labels.data());
-  };
-
-  step.first(s);
-  decide();
-  int passes = 1;
-  update.start(labels);
-  while (true) {
-    ++s.iteration;
-    fresh = centres;  // an empty cluster keeps its centre
-    update.means(fresh, s.counts);
-    exact.condition(fresh.data(), s.new_centroids);
-    note_empty_clusters(s.counts, out.emptied);
-    if (passes >= options.max_iter) {
-      centres.swap(fresh);
-      s.centroids = s.new_centroids;
-      out.iterations = options.max_iter + 1;
-      break;
-    }
-    centroid_shifts(s.new_centroids, s.centroids, s.shift);
-    if (step.counts_moves()) s.distance_count += s.k;
-    const float rms = rms_shift(s.shift);
-    if (options.tol > 0 && converged(rms, tol_f)) {
-      out.converged = true;
-      out.iterations = passes;
-      break;
-    }
-    centres.swap(fresh);
-    s.centroids = s.new_centroids;
-    step.next(s);
-    decide();
-    ++passes;
-    const bool moved = update.follow(labels) > 0;
-    const bool go_on = options.proceed(s.iteration, rms, s.distance_count);
-    if (!moved) {
-      out.converged = true;
-      out.iterations = passes;
-      break;
-    }
-    if (!go_on) {
-      out.stopped = true;
-      out.iterations = passes;
-      break;
-    }
-  }
-  out.passes = passes;
+  exact_decision decision(*run->step, s, points, exact, std::move(centres));
+  run_result out = run_iterations(decision, s, decision, stop_rule::labels);
+  // A run that ran out ends on the means of its last assignment.
+  if (out.iterations > options.max_iter) decision.adopt();
+  out.passes = std::min(out.iterations, options.max_iter);
   out.updates = s.iteration;
-  out.centroids = std::move(s.centroids);
-  out.exact_centroids = std::move(centres);
-  out.labels = std::move(labels);
-  out.distance_count = s.distance_count;
-  out.algorithm = step.ran();
+  out.exact_centroids = std::move(decision.centres());
+  out.refined = decision.refined();
+  out.algorithm = decision.ran();
   return out;
 }
 

@@ -30,7 +30,7 @@ class exact_update final : public centroid_update, public label_moves {
   // The loop's update (engine/iteration_loop.h).
   void start(const loop_state& s) override { start(s.labels); }
   void means(loop_state& s) override { means(s.new_centroids, s.counts, s.options.keep_table(s.centroids)); }
-  void follow(const loop_state& s) override { follow(s.labels); }
+  std::size_t follow(const loop_state& s) override { return follow(s.labels); }
 
   // Every point joins the cluster of its label.
   void start(const labels_t& labels);

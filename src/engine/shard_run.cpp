@@ -19,20 +19,41 @@ namespace {
 const driver* const shard_drivers[] = {QUARVEL_ALGORITHMS(QUARVEL_SHARD_DRIVER)};
 #undef QUARVEL_SHARD_DRIVER
 
-const driver& shard_driver(algorithm_id id) {
-  check_shard_algorithm(id);
-  return *shard_drivers[static_cast<int>(id)];
+// Each shard's sums merged into sums.
+void merge_sums(exact_sums& sums, const std::vector<const shard_report*>& reports) {
+  sums.clear();
+  for (const shard_report* r : reports) {
+    if (!sums.merge_record(r->sums.data(), r->sums.size()))
+      throw std::invalid_argument("a shard's sums have another layout than the run's.");
+    sums.normalise();
+  }
+}
+
+// The starting centres as the float table sees them.
+float_rows conditioned_start(const exact_points& exact) {
+  float_rows start(static_cast<long long>(exact.seeds_rows), static_cast<long long>(exact.data.d));
+  std::vector<double> centres(exact.seeds, exact.seeds + exact.seeds_rows * exact.data.d);
+  exact.condition(centres.data(), start);
+  return start;
+}
+
+// A shard's run. The caller checked k against the rows of the whole table: a shard may
+// hold fewer rows than clusters (its memory is checked as if it held k).
+std::unique_ptr<prepared_run> prepare_shard(algorithm_id id, const float_rows& points, const float_rows& start,
+                                            const run_options& options) {
+  if (start.cols() != points.cols())
+    throw std::invalid_argument("the starting centroids have another width than the shard's points.");
+  check_run(id, std::max(points.rows(), start.rows()), static_cast<int>(start.rows()), points.cols());
+  return std::unique_ptr<prepared_run>(new prepared_run(*shard_drivers[static_cast<int>(id)], points, start, options));
+}
+
+// Certified runs: the slack's margin for their start.
+run_options with_margin(run_options options, const float_rows& start) {
+  if (options.certified) options.exact_margin = exact_margin(start, start.cols());
+  return options;
 }
 
 }  // namespace
-
-void check_shard_algorithm(algorithm_id id) {
-  if (id == algorithm_id::tolva || id == algorithm_id::ball)
-    throw std::invalid_argument(
-        std::string("`algorithm` = \"") + algorithm_name(id) +
-        "\" cannot run on shards: its passes read the radii of whole clusters, which no shard "
-        "holds. Use \"lloyd\", \"hamerly\", \"elkan\", \"annulus\" or \"exponion\" (or \"auto\").");
-}
 
 exact_layout merged_layout(const std::vector<exact_layout>& parts) {
   if (parts.empty()) throw std::invalid_argument("no shard layouts to merge.");
@@ -56,156 +77,19 @@ exact_layout merged_layout(const std::vector<exact_layout>& parts) {
 }
 
 struct shard_run::state {
-  state(std::unique_ptr<prepared_run> prepared, const exact_layout& layout)
-      : run(std::move(prepared)), update(run->state.points, layout, run->state.k, run->state.team) {
-    run->state.moves = &update;
-  }
-
-  shard_report report(distance_counter before, std::size_t changed) const {
-    shard_report out;
-    out.sums = update.sums().record();
-    out.distances = run->state.distance_count - before;
-    out.changed = changed;
-    return out;
-  }
-
-  std::unique_ptr<prepared_run> run;
-  exact_update update;
-};
-
-shard_run::shard_run(algorithm_id id, const float_rows& points, const exact_layout& layout,
-                     const float_rows& seeds, const run_options& options) {
-  check_shard_algorithm(id);
-  s_.reset(new state(prepare_run(id, points, seeds, options), layout));
-}
-
-shard_run::~shard_run() = default;
-
-shard_report shard_run::start() {
-  loop_state& s = s_->run->state;
-  s_->run->step->first(s);
-  s_->update.start(s);
-  return s_->report(0, s.n);
-}
-
-shard_report shard_run::next(const float_rows& centroids, const std::vector<float>& shift, int iteration) {
-  loop_state& s = s_->run->state;
-  if (centroids.rows() != s.k || centroids.cols() != s.d || shift.size() != s.k)
-    throw std::invalid_argument("the centroids sent to a shard have another shape than its run.");
-  const distance_counter before = s.distance_count;
-  s.iteration = iteration;
-  s.centroids = centroids;
-  s.shift = shift;
-  s_->run->step->next(s);
-  return s_->report(before, s_->update.follow(s.labels));
-}
-
-const labels_t& shard_run::labels() const { return s_->run->state.labels; }
-
-struct shard_merge::state {
-  state(algorithm_id id, const exact_layout& layout, const float_rows& seeds, const run_options& options)
-      : none(0, static_cast<long long>(seeds.cols())), run(shard_driver(id), none, seeds, options),
-        s(run.state), step(*run.step), sums(layout, seeds.rows()) {}
-
-  float_rows none;  // no points: the step measures only the centroids
-  prepared_run run;
-  loop_state& s;
-  assignment_step& step;
-  exact_sums sums;
-  distance_counter total = 0;
-  bool converged = false, done = false;
-  float rms = 0.0f;  // the last update's root mean square shift
-  std::vector<unsigned char> emptied;
-};
-
-shard_merge::shard_merge(algorithm_id id, const exact_layout& layout, const float_rows& seeds,
-                         const run_options& options) {
-  if (seeds.rows() == 0) throw std::invalid_argument("no starting centroids: at least one is needed.");
-  run_options one = options;
-  one.threads = 1;
-  s_.reset(new state(id, layout, seeds, one));
-}
-
-shard_merge::~shard_merge() = default;
-
-// Every shard counted the centroids' own distances too: they are counted once.
-void shard_merge::count(const std::vector<const shard_report*>& reports, distance_counter own) {
-  for (const shard_report* r : reports) s_->total += r->distances - own;
-  s_->total += own;
-}
-
-void shard_merge::start(const std::vector<const shard_report*>& reports) {
-  loop_state& s = s_->s;
-  s_->step.first(s);
-  count(reports, s.distance_count);
-}
-
-bool shard_merge::update(const std::vector<const shard_report*>& reports) {
-  loop_state& s = s_->s;
-  if (s_->done || s.iteration >= s.options.max_iter) return false;
-  ++s.iteration;
-  exact_sums& sums = s_->sums;
-  sums.clear();
-  for (const shard_report* r : reports) {
-    if (!sums.merge_record(r->sums.data(), r->sums.size()))
-      throw std::invalid_argument("a shard's sums have another layout than the run's.");
-    sums.normalise();
-  }
-  const float_rows* keep = s.options.keep_table(s.centroids);
-  for (std::size_t c = 0; c < s.k; ++c) {
-    s.counts[c] = static_cast<int>(sums.count(c));
-    if (s.counts[c] > 0) sums.mean(c, s.new_centroids.row(c));
-    else if (keep != nullptr) s.new_centroids.set_row(c, keep->row(c));
-    else std::fill(s.new_centroids.row(c), s.new_centroids.row(c) + s.d, 0.0f);
-  }
-  note_empty_clusters(s.counts, s_->emptied);
-  centroid_shifts(s.new_centroids, s.centroids, s.shift);
-  if (s_->step.counts_moves()) s_->total += s.k;
-  s_->rms = rms_shift(s.shift);
-  if (converged(s_->rms, static_cast<float>(s.options.tol))) {
-    s_->converged = true;
-    return false;
-  }
-  s.centroids = s.new_centroids;
-  return true;
-}
-
-void shard_merge::advance(const std::vector<const shard_report*>& reports) {
-  loop_state& s = s_->s;
-  const distance_counter before = s.distance_count;
-  s_->step.next(s);
-  count(reports, s.distance_count - before);
-  if (s.iteration == s.options.max_iter) s_->done = true;
-}
-
-const float_rows& shard_merge::centroids() const { return s_->s.centroids; }
-const std::vector<float>& shard_merge::shift() const { return s_->s.shift; }
-int shard_merge::iteration() const { return s_->s.iteration; }
-float shard_merge::rms() const { return s_->rms; }
-distance_counter shard_merge::distances() const { return s_->total; }
-
-run_result shard_merge::result() const {
-  run_result out;
-  out.centroids = s_->s.centroids;
-  out.iterations = s_->s.iteration;
-  out.distance_count = s_->total;
-  out.converged = s_->converged;
-  out.emptied = s_->emptied;
-  return out;
-}
-
-struct exact_shard_run::state {
-  state(algorithm_id id, const float_rows& points, const exact_points& ex, const run_options& given)
-      : exact(ex), centres(ex.seeds, ex.seeds + ex.seeds_rows * ex.data.d),
-        start(static_cast<long long>(ex.seeds_rows), static_cast<long long>(ex.data.d)) {
-    exact.condition(centres.data(), start);
-    run_options options = given;
-    options.exact_margin = exact_margin(start, ex.data.d);
-    run = prepare_run(id, points, start, options);
-    update.reset(new exact_update(points, *exact.layout, run->state.k, run->state.team, &exact.data));
-    run->state.moves = nullptr;
-    unsure.assign(run->state.n, 0);
-    run->state.unsure = unsure.data();
+  state(algorithm_id id, const float_rows& points, const exact_points& ex, const run_options& options)
+      : exact(ex), certified(options.certified), centres(ex.seeds, ex.seeds + ex.seeds_rows * points.cols()),
+        start(conditioned_start(exact)), run(prepare_shard(id, points, start, with_margin(options, start))),
+        update(points, *exact.layout, run->state.k, run->state.team, certified ? &exact.data : nullptr) {
+    loop_state& s = run->state;
+    if (certified) {
+      // The moves are found by comparing the decided labels after each pass.
+      s.moves = nullptr;
+      unsure.assign(s.n, 0);
+      s.unsure = unsure.data();
+    } else {
+      s.moves = &update;
+    }
   }
 
   // The run's labels: the step's float choices with every unsure point decided again.
@@ -224,74 +108,113 @@ struct exact_shard_run::state {
     return decide_unsure(s.points, s.centroids, s.slack, exact, centres, s.unsure, labels.data());
   }
 
-  shard_report report(distance_counter before, std::size_t changed, long long refined) const {
+  // The step's centroids, and its shared values where it reads them.
+  void take(const shard_step& step) {
+    loop_state& s = run->state;
+    if (step.centroids.rows() != s.k || step.centroids.cols() != s.d || step.shift.size() != s.k ||
+        (certified && step.centres.size() != s.k * s.d))
+      throw std::invalid_argument("the centroids sent to a shard have another shape than its run.");
+    s.iteration = step.iteration;
+    if (certified) centres = step.centres;
+    s.centroids = step.centroids;
+    s.shift = step.shift;
+    before = s.distance_count;
+  }
+  void share(const shard_step& step) {
+    if (run->step->shared_rounds() == 0) return;
+    if (step.shared.size() != run->state.k)
+      throw std::invalid_argument("the merged cluster values sent to a shard have another length than k.");
+    run->step->share(step.shared);
+  }
+
+  shard_report report(std::size_t changed, long long refined) const {
     shard_report out;
-    out.sums = update->sums().record();
+    out.sums = update.sums().record();
     out.distances = run->state.distance_count - before;
     out.changed = changed;
     out.refined = refined;
+    out.shared = run->step->shared();
     return out;
   }
 
   exact_points exact;
+  const bool certified;
   std::vector<double> centres;
   float_rows start;
   std::unique_ptr<prepared_run> run;
-  std::unique_ptr<exact_update> update;
+  exact_update update;
   std::vector<unsigned char> unsure;
   labels_t labels;
   unsure_guard guard;
-  bool guard_current = false;
-  distance_counter again = 0;
+  bool guard_current = false, measured = false;
+  distance_counter again = 0, before = 0;
 };
 
-exact_shard_run::exact_shard_run(algorithm_id id, const float_rows& points, const exact_points& exact,
-                                 const run_options& options) {
-  check_shard_algorithm(id);
+shard_run::shard_run(algorithm_id id, const float_rows& points, const exact_points& exact,
+                     const run_options& options) {
+  if (exact.layout == nullptr || exact.seeds == nullptr || exact.data.d != points.cols())
+    throw std::invalid_argument("a shard's run needs its layout, its seeds and the width of its points.");
   s_.reset(new state(id, points, exact, options));
 }
 
-exact_shard_run::~exact_shard_run() = default;
+shard_run::~shard_run() = default;
 
-shard_report exact_shard_run::start() {
-  loop_state& s = s_->run->state;
-  s_->run->step->first(s);
-  const long long refined = s_->decide();
-  s_->update->start(s_->labels);
-  return s_->report(0, s.n, refined);
+shard_report shard_run::start() {
+  state& r = *s_;
+  loop_state& s = r.run->state;
+  r.run->step->first(s);
+  if (!r.certified) {
+    r.update.start(s);
+    return r.report(s.n, 0);
+  }
+  const long long refined = r.decide();
+  r.update.start(r.labels);
+  return r.report(s.n, refined);
 }
 
-shard_report exact_shard_run::next(const std::vector<double>& centres, const float_rows& centroids,
-                                   const std::vector<float>& shift, int iteration) {
-  loop_state& s = s_->run->state;
-  if (centroids.rows() != s.k || centroids.cols() != s.d || shift.size() != s.k || centres.size() != s.k * s.d)
-    throw std::invalid_argument("the centres sent to a shard have another shape than its run.");
-  const distance_counter before = s.distance_count;
-  s.iteration = iteration;
-  s_->centres = centres;
-  s.centroids = centroids;
-  s.shift = shift;
-  s_->run->step->next(s);
-  const long long refined = s_->decide();
-  return s_->report(before, s_->update->follow(s_->labels), refined);
+std::vector<float> shard_run::measure(const shard_step& step) {
+  state& r = *s_;
+  if (r.run->step->shared_rounds() < 2) throw std::logic_error("this shard's step measures in one half.");
+  r.take(step);
+  r.share(step);
+  r.run->step->measure(r.run->state);
+  r.measured = true;
+  return r.run->step->shared();
 }
 
-const labels_t& exact_shard_run::labels() const { return s_->labels; }
+shard_report shard_run::next(const shard_step& step) {
+  state& r = *s_;
+  loop_state& s = r.run->state;
+  if (!r.measured) r.take(step);
+  r.measured = false;
+  r.share(step);
+  r.run->step->next(s);
+  if (!r.certified) return r.report(r.update.follow(s.labels), 0);
+  const long long refined = r.decide();
+  return r.report(r.update.follow(r.labels), refined);
+}
 
-struct exact_shard_merge::state {
+int shard_run::shared_rounds() const { return s_->run->step->shared_rounds(); }
+
+const labels_t& shard_run::labels() const { return s_->certified ? s_->labels : s_->run->state.labels; }
+
+struct shard_merge::state {
   state(algorithm_id id, const exact_layout& layout, const exact_points& ex, std::size_t d,
         const run_options& given)
-      : exact(ex), centres(ex.seeds, ex.seeds + ex.seeds_rows * d), fresh(centres),
-        none(0, static_cast<long long>(d)), start(static_cast<long long>(ex.seeds_rows), static_cast<long long>(d)),
+      : exact(with_width(ex, d)), certified(given.certified), centres(ex.seeds, ex.seeds + ex.seeds_rows * d),
+        fresh(centres), none(0, static_cast<long long>(d)), start(conditioned_start(exact)),
         sums(layout, ex.seeds_rows) {
-    exact.data.d = d;
-    exact.condition(centres.data(), start);
-    run_options options = given;
+    run_options options = with_margin(given, start);
     options.threads = 1;
-    options.exact_margin = exact_margin(start, d);
-    run.reset(new prepared_run(shard_driver(id), none, start, options));
+    run.reset(new prepared_run(*shard_drivers[static_cast<int>(id)], none, start, options));
   }
 
+  static exact_points with_width(exact_points ex, std::size_t d) {
+    ex.data.d = d;
+    return ex;
+  }
+
+  // Every shard counted the centroids' own distances too: they are counted once.
   void count(const std::vector<const shard_report*>& reports, distance_counter own) {
     for (const shard_report* r : reports) {
       total += r->distances - own;
@@ -300,7 +223,61 @@ struct exact_shard_merge::state {
     total += own;
   }
 
+  // The update of the float runs: Lloyd's loop (engine/iteration_loop.h).
+  bool update_floats() {
+    loop_state& s = run->state;
+    const float_rows* keep = s.options.keep_table(s.centroids);
+    for (std::size_t c = 0; c < s.k; ++c) {
+      s.counts[c] = static_cast<int>(sums.count(c));
+      if (s.counts[c] > 0) sums.mean(c, s.new_centroids.row(c));
+      else if (keep != nullptr) s.new_centroids.set_row(c, keep->row(c));
+      else std::fill(s.new_centroids.row(c), s.new_centroids.row(c) + s.d, 0.0f);
+    }
+    note_empty_clusters(s.counts, emptied);
+    centroid_shifts(s.new_centroids, s.centroids, s.shift);
+    if (run->step->counts_moves()) total += s.k;
+    rms = rms_shift(s.shift);
+    if (converged(rms, static_cast<float>(s.options.tol))) {
+      is_converged = true;
+      return false;
+    }
+    s.centroids = s.new_centroids;
+    return true;
+  }
+
+  // The update of the certified runs: run_exact's.
+  bool update_exact() {
+    loop_state& s = run->state;
+    fresh = centres;  // an empty cluster keeps its centre
+    for (std::size_t c = 0; c < s.k; ++c) {
+      s.counts[c] = static_cast<int>(sums.count(c));
+      if (s.counts[c] > 0) sums.mean(c, fresh.data() + c * s.d);
+    }
+    exact.condition(fresh.data(), s.new_centroids);
+    note_empty_clusters(s.counts, emptied);
+    if (passes >= s.options.max_iter) {
+      centres.swap(fresh);
+      s.centroids = s.new_centroids;
+      iterations = s.options.max_iter + 1;
+      done = true;
+      return false;
+    }
+    centroid_shifts(s.new_centroids, s.centroids, s.shift);
+    if (run->step->counts_moves()) total += s.k;
+    rms = rms_shift(s.shift);
+    if (s.options.tol > 0 && converged(rms, static_cast<float>(s.options.tol))) {
+      is_converged = true;
+      iterations = passes;
+      done = true;
+      return false;
+    }
+    centres.swap(fresh);
+    s.centroids = s.new_centroids;
+    return true;
+  }
+
   exact_points exact;
+  const bool certified;
   std::vector<double> centres, fresh;
   float_rows none;  // no points: the step measures only the centroids
   float_rows start;
@@ -309,106 +286,89 @@ struct exact_shard_merge::state {
   distance_counter total = 0;
   long long refined = 0;
   int passes = 1, iterations = 0;
-  bool converged = false, stopped = false, done = false;
+  bool is_converged = false, stopped = false, done = false;
   float rms = 0.0f;
   std::vector<unsigned char> emptied;
 };
 
-exact_shard_merge::exact_shard_merge(algorithm_id id, const exact_layout& layout, const exact_points& exact,
-                                     std::size_t d, const run_options& options) {
+shard_merge::shard_merge(algorithm_id id, const exact_layout& layout, const exact_points& exact, std::size_t d,
+                         const run_options& options) {
+  if (exact.seeds == nullptr || exact.seeds_rows == 0)
+    throw std::invalid_argument("no starting centroids: at least one is needed.");
   s_.reset(new state(id, layout, exact, d, options));
 }
 
-exact_shard_merge::~exact_shard_merge() = default;
+shard_merge::~shard_merge() = default;
 
-void exact_shard_merge::start(const std::vector<const shard_report*>& reports) {
+void shard_merge::start(const std::vector<const shard_report*>& reports) {
   loop_state& s = s_->run->state;
   const distance_counter before = s.distance_count;
   s_->run->step->first(s);
   s_->count(reports, s.distance_count - before);
 }
 
-bool exact_shard_merge::update(const std::vector<const shard_report*>& reports) {
+bool shard_merge::update(const std::vector<const shard_report*>& reports) {
   state& m = *s_;
   loop_state& s = m.run->state;
-  if (m.done) return false;
+  if (m.done || (!m.certified && s.iteration >= s.options.max_iter)) return false;
   ++s.iteration;
-  m.sums.clear();
-  for (const shard_report* r : reports) {
-    if (!m.sums.merge_record(r->sums.data(), r->sums.size()))
-      throw std::invalid_argument("a shard's sums have another layout than the run's.");
-    m.sums.normalise();
-  }
-  m.fresh = m.centres;  // an empty cluster keeps its centre
-  for (std::size_t c = 0; c < s.k; ++c) {
-    s.counts[c] = static_cast<int>(m.sums.count(c));
-    if (s.counts[c] > 0) m.sums.mean(c, m.fresh.data() + c * s.d);
-  }
-  m.exact.condition(m.fresh.data(), s.new_centroids);
-  note_empty_clusters(s.counts, m.emptied);
-  if (m.passes >= s.options.max_iter) {
-    m.centres.swap(m.fresh);
-    s.centroids = s.new_centroids;
-    m.iterations = s.options.max_iter + 1;
-    m.done = true;
-    return false;
-  }
-  centroid_shifts(s.new_centroids, s.centroids, s.shift);
-  if (m.run->step->counts_moves()) m.total += s.k;
-  m.rms = rms_shift(s.shift);
-  if (s.options.tol > 0 && converged(m.rms, static_cast<float>(s.options.tol))) {
-    m.converged = true;
-    m.iterations = m.passes;
-    m.done = true;
-    return false;
-  }
-  m.centres.swap(m.fresh);
-  s.centroids = s.new_centroids;
-  return true;
+  merge_sums(m.sums, reports);
+  return m.certified ? m.update_exact() : m.update_floats();
 }
 
-bool exact_shard_merge::advance(const std::vector<const shard_report*>& reports) {
+bool shard_merge::advance(const std::vector<const shard_report*>& reports) {
   state& m = *s_;
   loop_state& s = m.run->state;
   const distance_counter before = s.distance_count;
   m.run->step->next(s);
   m.count(reports, s.distance_count - before);
+  if (!m.certified) {
+    if (s.iteration == s.options.max_iter) m.done = true;
+    return true;
+  }
   ++m.passes;
   std::size_t moved = 0;
   for (const shard_report* r : reports) moved += r->changed;
   if (moved == 0) {
-    m.converged = true;
+    m.is_converged = true;
     m.iterations = m.passes;
     m.done = true;
   }
   return !m.done;
 }
 
-void exact_shard_merge::stop() {
+void shard_merge::stop() {
+  if (!s_->certified) return;
   s_->stopped = true;
   s_->iterations = s_->passes;
   s_->done = true;
 }
 
-const std::vector<double>& exact_shard_merge::centres() const { return s_->centres; }
-const float_rows& exact_shard_merge::centroids() const { return s_->run->state.centroids; }
-const std::vector<float>& exact_shard_merge::shift() const { return s_->run->state.shift; }
-int exact_shard_merge::iteration() const { return s_->run->state.iteration; }
-float exact_shard_merge::rms() const { return s_->rms; }
-distance_counter exact_shard_merge::distances() const { return s_->total; }
+bool shard_merge::certified() const { return s_->certified; }
+const std::vector<double>& shard_merge::centres() const { return s_->centres; }
+const float_rows& shard_merge::centroids() const { return s_->run->state.centroids; }
+const std::vector<float>& shard_merge::shift() const { return s_->run->state.shift; }
+int shard_merge::iteration() const { return s_->run->state.iteration; }
+float shard_merge::rms() const { return s_->rms; }
+distance_counter shard_merge::distances() const { return s_->total; }
 
-run_result exact_shard_merge::result() const {
+run_result shard_merge::result() const {
+  const state& m = *s_;
   run_result out;
-  out.centroids = s_->run->state.centroids;
-  out.exact_centroids = s_->centres;
-  out.iterations = s_->iterations;
-  out.passes = s_->passes;
-  out.updates = s_->run->state.iteration;
-  out.distance_count = s_->total;
-  out.refined = s_->refined;
-  out.converged = s_->converged;
-  out.stopped = s_->stopped;
-  out.emptied = s_->emptied;
+  out.centroids = m.run->state.centroids;
+  out.distance_count = m.total;
+  out.converged = m.is_converged;
+  out.emptied = m.emptied;
+  if (!m.certified) {
+    out.iterations = m.run->state.iteration;
+    return out;
+  }
+  out.exact_centroids = m.centres;
+  out.iterations = m.iterations;
+  out.passes = m.passes;
+  out.updates = m.run->state.iteration;
+  out.refined = m.refined;
+  out.stopped = m.stopped;
   return out;
 }
 

@@ -73,3 +73,26 @@ run_engine <- function(algorithm, x, seeds, tol, max_iter, threads = 1L, observe
         list(threads = threads, empty = "keep", observer = observer, certified = certified,
              door = !defined, published = published))
 }
+
+# A child Rscript on this session's library paths runs `setup`, then the call `run` with its
+# progress bar on screen, is interrupted once `shown` appears in its output (or after 60 s),
+# writes "AFTER interrupted" when the run ended by the interrupt, and goes on with `after`.
+# Returns everything it wrote.
+interrupted_child <- function(setup, run, shown, after = character()) {
+  script <- withr::local_tempfile(fileext = ".R")
+  writeLines(c("library(quarvel)", "options(cli.progress_show_after = 0, cli.dynamic = TRUE, cli.ansi = TRUE)",
+               setup, sprintf("got <- tryCatch(%s, interrupt = function(e) 'interrupted')", run),
+               "cat('AFTER', got, '\\n', file = stderr())", after), script)
+  child <- processx::process$new(file.path(R.home("bin"), "Rscript"), script, stdout = "|", stderr = "2>&1",
+                                 env = c("current", R_LIBS = paste(.libPaths(), collapse = ":")))
+  on.exit(child$kill_tree())
+  out <- ""
+  waited <- Sys.time() + 60
+  while (child$is_alive() && !grepl(shown, out, fixed = TRUE) && Sys.time() < waited) {
+    child$poll_io(100)
+    out <- paste0(out, child$read_output())
+  }
+  child$interrupt()
+  child$wait(60000)
+  paste0(out, child$read_all_output())
+}

@@ -222,27 +222,9 @@ test_that("an interrupt clears the progress bar before R reports it", {
   # A child R shows the bar of a long run and is interrupted once the bar is on screen. R
   # writes a new line as it reports an interrupt; the bar must be gone from its line by then,
   # so nothing but the clearing follows the last bar before the next output.
-  script <- withr::local_tempfile(fileext = ".R")
-  writeLines(c(
-    "library(quarvel)",
-    "options(cli.progress_show_after = 0, cli.dynamic = TRUE, cli.ansi = TRUE)",
-    "set.seed(1)",
-    "x <- matrix(rnorm(8e5), ncol = 2)",
-    "got <- tryCatch(qkmeans(x, x[1:200, ], algorithm = 'lloyd', threads = 1, iter.max = 1e6,",
-    "                        progress = TRUE), interrupt = function(e) 'interrupted')",
-    "cat('AFTER', got, '\\n', file = stderr())"), script)
-  child <- processx::process$new(file.path(R.home("bin"), "Rscript"), script, stdout = "|", stderr = "2>&1",
-                                 env = c("current", R_LIBS = paste(.libPaths(), collapse = ":")))
-  on.exit(child$kill(), add = TRUE)
-  out <- ""
-  waited <- Sys.time() + 60
-  while (child$is_alive() && !grepl("lloyd k-means | iteration", out, fixed = TRUE) && Sys.time() < waited) {
-    child$poll_io(100)
-    out <- paste0(out, child$read_output())
-  }
-  child$interrupt()
-  child$wait(60000)
-  out <- paste0(out, child$read_all_output())
+  out <- interrupted_child(c("set.seed(1)", "x <- matrix(rnorm(8e5), ncol = 2)"),
+                           "qkmeans(x, x[1:200, ], algorithm = 'lloyd', threads = 1, iter.max = 1e6, progress = TRUE)",
+                           "lloyd k-means | iteration")
   expect_match(out, "lloyd k-means | iteration", fixed = TRUE)
   expect_match(out, "AFTER interrupted", fixed = TRUE)
   tail <- sub(".*distances[^\r\n]*", "", out)

@@ -37,7 +37,7 @@ test_that("the object reports its rows, columns and workers", {
 
 test_that("every algorithm gives the stacked rows' result from a matrix start and from k-means++", {
   start <- x[c(1, 150, 300, 450), ]
-  for (algorithm in c("lloyd", "hamerly", "elkan", "annulus", "exponion")) {
+  for (algorithm in kmeans_algorithms()) {
     for (certified in c(TRUE, FALSE))
       same_fit(qkmeans(shards, start, algorithm = algorithm, certified = certified),
                qkmeans(x, start, algorithm = algorithm, certified = certified))
@@ -70,11 +70,6 @@ test_that("predict() and labels left on the workers give the stacked rows' clust
   sharded <- qkmeans(apart, x[c(1, 300), ])
   expect_null(sharded$cluster)
   expect_identical(shard_clusters(sharded, apart, 3), fit$cluster[rows_of[[3]]])
-})
-
-test_that("tolva and Ball are refused on shards", {
-  for (algorithm in c("tolva", "ball"))
-    expect_error(qkmeans(shards, 2, algorithm = algorithm), "cannot run on shards")
 })
 
 test_that("bad shards are errors naming the worker and the shard, before any run", {
@@ -120,12 +115,44 @@ test_that("a worker that dies is an error naming it within seconds; the caller c
 test_that("compare_kmeans() on shards tabulates what it does on the stacked rows", {
   start <- x[c(1, 150, 300, 450), ]
   sharded <- compare_kmeans(shards, start, progress = FALSE)
-  stacked <- compare_kmeans(x, start, algorithms = c("lloyd", "elkan", "hamerly", "annulus", "exponion"),
-                            progress = FALSE)
+  stacked <- compare_kmeans(x, start, progress = FALSE)
   columns <- c("algorithm", "iterations", "distance_calculations", "tot.withinss", "refined",
                "same_as_lloyd")
   expect_identical(sharded[columns], stacked[columns])
   expect_identical(attributes(sharded)[c("n", "d", "k", "centre_distances")],
                    attributes(stacked)[c("n", "d", "k", "centre_distances")])
-  expect_error(compare_kmeans(shards, start, algorithms = "tolva"), "cannot run on shards")
+})
+
+test_that("row names of the stacked rows name the clusters, as on the stacked matrix", {
+  named <- x[c(1:30, 201:230), ]
+  rownames(named) <- paste0("p", 1:60)
+  frame <- as.data.frame(x[231:250, ])
+  row.names(frame) <- paste0("q", 1:20)
+  stacked <- rbind(named, x[31:50, ], as.matrix(frame))
+  held <- kmeans_shards(cl, list(named, x[31:50, ], frame))
+  fit <- qkmeans(held, stacked[c(1, 40), ])
+  expect_identical(fit$cluster, qkmeans(stacked, stacked[c(1, 40), ])$cluster)
+  expect_identical(names(fit$cluster)[c(1, 61, 81)], c("p1", "", "q1"))
+  expect_identical(predict(fit, held), predict(fit, stacked))
+})
+
+test_that("a worker with another version of quarvel is refused, naming it", {
+  expect_error(quarvel:::shard_connect(cl, 2:3, here = "0.0.1"),
+               sprintf("worker 2 \\(.+\\) runs quarvel %s but this session runs 0.0.1",
+                       gsub(".", "\\.", as.character(packageVersion("quarvel")), fixed = TRUE)))
+})
+
+test_that("Ctrl-C stops a sharded run and leaves the caller and the cluster usable", {
+  skip_on_os("windows")
+  skip_if_not_installed("processx")
+  # A child R starts a long run on shards and is interrupted once its progress bar shows
+  # (the workers, started in the background, do not see the signal); it then runs again.
+  out <- interrupted_child(
+    c("cl <- parallel::makePSOCKcluster(2L)", "set.seed(1)", "x <- matrix(runif(4e5), ncol = 2)",
+      "shards <- kmeans_shards(cl, list(x[1:1e5, ], x[-(1:1e5), ]), threads = 1L)"),
+    "qkmeans(shards, x[1:300, ], algorithm = 'lloyd', iter.max = 1e6, progress = TRUE)", "| iteration",
+    after = c("again <- identical(qkmeans(shards, x[1:3, ])$cluster, qkmeans(x, x[1:3, ])$cluster)",
+              "cat('AGAIN', again, '\\n', file = stderr())", "parallel::stopCluster(cl)"))
+  expect_match(out, "AFTER interrupted", fixed = TRUE)
+  expect_match(out, "AGAIN TRUE", fixed = TRUE)
 })
