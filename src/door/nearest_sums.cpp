@@ -179,14 +179,29 @@ void within_sums(const double* row, const int* labels, std::size_t n, std::size_
   if (current < within.size()) within[current] = run;
 }
 
-// colMeans(x) of column t: its values summed in order in Acc, divided by n.
+// colMeans(x) of columns t0 .. t0 + 3 (those below d): each column's values summed in order
+// in Acc, divided by n. Four chains side by side, each in its own order. OUT mean[t].
 template <typename Acc>
-double column_mean_of(const column_view& points, std::size_t t) {
-  const double* col = points.columns[t];
-  Acc s = 0;
-  for (std::size_t i = 0; i < points.n; ++i) s += col[i];
-  s /= static_cast<Acc>(points.n);
-  return static_cast<double>(s);
+void column_means_of(const column_view& points, std::size_t t0, double* mean) {
+  const std::size_t n = points.n, w = std::min<std::size_t>(4, points.d() - t0);
+  Acc s[4] = {0, 0, 0, 0};
+  const double* c[4];
+  for (std::size_t u = 0; u < w; ++u) c[u] = points.columns[t0 + u];
+  if (w == 4) {
+    for (std::size_t i = 0; i < n; ++i) {
+      s[0] += c[0][i];
+      s[1] += c[1][i];
+      s[2] += c[2][i];
+      s[3] += c[3][i];
+    }
+  } else {
+    for (std::size_t u = 0; u < w; ++u)
+      for (std::size_t i = 0; i < n; ++i) s[u] += c[u][i];
+  }
+  for (std::size_t u = 0; u < w; ++u) {
+    s[u] /= static_cast<Acc>(n);
+    mean[t0 + u] = static_cast<double>(s[u]);
+  }
 }
 
 // sum(scale(x, scale = FALSE)^2) from the column means: one sum over every value, column
@@ -207,8 +222,8 @@ double total_sum(const column_view& points, const std::vector<double>& mean) {
   return sum_to_double(total);
 }
 
-// One region: the row distances by blocks of points and the column means by columns (each
-// result its own, in its own order), then the total, one chain, on one thread while the
+// One region: the column means and the row distances by blocks of points (each result its
+// own, in its own order), then the total, one chain, on one thread while the
 // others share the clusters' chains. Every sum keeps its order whatever the number of
 // threads.
 template <typename Acc>
@@ -224,13 +239,16 @@ void fit_sums_with(const column_view& points, const double* centres, std::size_t
   const thread_team team = threads_for_work(threads, 8.0 * static_cast<double>(n) * static_cast<double>(d));
   const int t_count = team_size(team);
   const std::size_t blocks = (n + point_block - 1) / point_block;
+  const std::size_t groups = (d + 3) / 4;
 #pragma omp parallel num_threads(team_size(team))
   {
-#pragma omp for schedule(static)
+    // The means' chains first, four columns to a thread; the threads without one start on
+    // the rows, which the others join when their chains end.
+#pragma omp for schedule(static) nowait
+    for (std::size_t g = 0; g < groups; ++g) column_means_of<Acc>(points, 4 * g, mean.data());
+#pragma omp for schedule(dynamic, 64)
     for (std::size_t b = 0; b < blocks; ++b)
       row_distances<Acc>(points, centres, labels, b * point_block, std::min(n, (b + 1) * point_block), row.data());
-#pragma omp for schedule(static)
-    for (std::size_t t = 0; t < d; ++t) mean[t] = column_mean_of<Acc>(points, t);
     // The implicit barrier: rows and means are complete.
     const int me = thread_number();
     if (t_count == 1) {
