@@ -68,6 +68,7 @@ using big_vector = std::vector<T, big_table_allocator<T>>;
 // The same storage for a table that a threaded pass writes whole before any read: made with
 // a size alone, its values are left unset (a value given is still stored), so that its pages
 // are first touched, and faulted in, by the threads of that pass rather than by one memset.
+// Any two compare equal, by big_table_allocator's operators.
 template <class T>
 struct unset_table_allocator : big_table_allocator<T> {
   template <class U>
@@ -86,11 +87,6 @@ struct unset_table_allocator : big_table_allocator<T> {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
 };
-
-template <class T, class U>
-bool operator==(const unset_table_allocator<T>&, const unset_table_allocator<U>&) { return true; }
-template <class T, class U>
-bool operator!=(const unset_table_allocator<T>&, const unset_table_allocator<U>&) { return false; }
 
 template <class T>
 using unset_vector = std::vector<T, unset_table_allocator<T>>;
