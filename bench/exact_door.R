@@ -2,12 +2,14 @@
 # contract: blobs 500,000 x 10, k = 50 (seeds 1-4), the 2,000,000-row case, three groups of
 # 4e6 values and the four-point case. Every algorithm from stats' start, its clusters and
 # iter against stats', and its bits on several thread counts against its own on one thread.
-#   Rscript bench/exact_door.R [cases, e.g. 1,2,3,4,2m,4e6,four] [threads, e.g. 1,2,3,8]
+#   Rscript bench/exact_door.R [cases, e.g. 1,2,3,4,2m,4e6,four] [threads, e.g. 1,2,3,8] [algorithms]
+# e.g. the 2,000,000-row case for Lloyd alone: Rscript bench/exact_door.R 2m 1 lloyd
 # Appends a line per run to bench/results/exact_door-runs.csv (with the load average).
 args <- commandArgs(trailingOnly = TRUE)
 which_cases <- if (length(args)) strsplit(args[[1]], ",")[[1]] else c("1", "2", "3", "4", "2m", "4e6", "four")
 threads <- if (length(args) > 1) as.integer(strsplit(args[[2]], ",")[[1]]) else c(1L, 2L, 3L, 8L)
 suppressPackageStartupMessages(library(quarvel))
+algorithms <- if (length(args) > 2) strsplit(args[[3]], ",")[[1]] else kmeans_algorithms()
 out <- file.path("bench", "results", "exact_door-runs.csv")
 
 blobs <- function(s, n, start_seed = s + 100) {
@@ -35,7 +37,7 @@ for (name in which_cases) {
   t0 <- Sys.time()
   ref <- suppressWarnings(stats::kmeans(cs$x, cs$start, iter.max = 1000, algorithm = "Lloyd"))
   stats_time <- as.double(Sys.time() - t0, units = "secs")
-  for (a in kmeans_algorithms()) {
+  for (a in algorithms) {
     one <- NULL
     for (t in threads) {
       t0 <- Sys.time()

@@ -2,6 +2,7 @@
 # iteration moves, at 10,000,000 x 16, k = 100, on 4 local PSOCK workers x 2 threads against
 # one process x 8 threads, from the same start, with the result checked identical.
 #   Rscript bench/shards.R [--n 1e7] [--d 16] [--k 100] [--workers 4] [--threads 2] [--iter 10]
+#                          [--algorithm lloyd]
 # The data are written to RDS files (one per worker) in a temporary folder, which the workers
 # read. Give the machine's load (uptime) beside the figures.
 args <- commandArgs(TRUE)
@@ -11,6 +12,7 @@ opt <- function(name, default) {
 }
 n <- opt("--n", 1e7); d <- opt("--d", 16); k <- opt("--k", 100)
 workers <- opt("--workers", 4); threads <- opt("--threads", 2); iters <- opt("--iter", 10)
+algorithm <- if (is.na(match("--algorithm", args))) "lloyd" else args[match("--algorithm", args) + 1L]
 suppressPackageStartupMessages(library(quarvel))
 options(quarvel.progress = FALSE)
 
@@ -36,9 +38,9 @@ obj <- shards$state
 # The iterations alone: the run (start, passes, the merged updates), not the fit's sums;
 # certified, as qkmeans() runs by default (decided on the doubles, exact double sums).
 points <- quarvel:::prepare_points(x, 8L)
-one <- function() quarvel:::run_algorithm("lloyd", points, start, 0, as.integer(iters),
+one <- function() quarvel:::run_algorithm(algorithm, points, start, 0, as.integer(iters),
                                           threads = 8L, certified = TRUE, exact = x)
-sharded <- function() quarvel:::shards_run(obj, "lloyd", start, 0, as.integer(iters),
+sharded <- function() quarvel:::shards_run(obj, algorithm, start, 0, as.integer(iters),
                                            threads = threads, certified = TRUE)
 t_one <- t_shard <- numeric(0)
 for (rep in 1:3) {
@@ -49,20 +51,28 @@ stopifnot(identical(a$exact_centroids, b$exact_centroids), a$iterations == b$ite
           a$distance_calculations == b$distance_calculations)
 passes <- a$passes
 
-# The bytes of one iteration: what goes to a worker (the centroids and their moves) and what
-# comes back (the exact sums, counts and distances of its shards), as serialized.
-step <- list(centres = matrix(0, k, d), centroids = matrix(0, k, d), shift = numeric(k),
-             iteration = 1L)
-task <- list(op = "next", id = obj$id, shards = 1L, args = step, drop = NULL, per = NULL,
-             threads = threads)
+# The bytes of one iteration: what goes to a worker (the centroids and their moves, and for
+# tolva and Ball the merged radii) and what comes back (the exact sums, counts and distances
+# of its shards, and its radii), as serialized. Ball's second exchange of radii is added in.
 report <- quarvel:::shard_round(obj, "start", args = list(layout = obj$data_layout,
-                                algorithm = "lloyd", seeds = start, tol = 0, max_iter = 1L,
+                                algorithm = algorithm, seeds = start, tol = 0, max_iter = 1L,
                                 certified = TRUE), shards = 1L)[[1L]]
-out_bytes <- length(serialize(task, NULL))
+task <- function(args) list(op = "next", id = obj$id, shards = 1L, args = args, drop = NULL, per = NULL,
+                            threads = threads)
+rounds <- report$rounds
+report$rounds <- NULL
+shared <- if (rounds > 0L) numeric(k)
+step <- list(centres = matrix(0, k, d), centroids = matrix(0, k, d), shift = numeric(k),
+             iteration = 1L, shared = shared)
+out_bytes <- length(serialize(task(step), NULL))
 back_bytes <- length(serialize(list(results = list(report)), NULL))
+if (rounds == 2L) {
+  out_bytes <- out_bytes + length(serialize(task(list(shared = shared, half = TRUE)), NULL))
+  back_bytes <- back_bytes + length(serialize(list(results = list(shared)), NULL))
+}
 
-cat(sprintf("%s x %d, k = %d, Lloyd (certified), %d passes; %d workers x %d threads against 1 process x 8 threads\n",
-            format(n, big.mark = ","), d, k, passes, workers, threads))
+cat(sprintf("%s x %d, k = %d, %s (certified), %d passes; %d workers x %d threads against 1 process x 8 threads\n",
+            format(n, big.mark = ","), d, k, algorithm, passes, workers, threads))
 cat(sprintf("load after: %s\n", paste(readLines("/proc/loadavg"), collapse = "")))
 cat(sprintf("reading and conditioning the shards: %.1f s\n", t_load))
 cat(sprintf("time per iteration: one process %.3f s, shards %.3f s (medians of 3; ratio %.2f)\n",

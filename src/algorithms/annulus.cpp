@@ -1,6 +1,7 @@
 // Annulus k-means: Hamerly's bounds, with a search that only looks at the centroids whose
 // norm exceeds the point's norm minus a search radius (published: and stays below the
 // point's norm plus that radius), read from a list sorted by norm.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -42,6 +43,14 @@ struct annulus_search : no_search_tables {
     for (std::size_t c = 0; c < run.k; ++c) norms_[c] = make_order_key(0.0f, static_cast<int>(c));
   }
 
+  // Bounds from another search of the family: b(i) is made the own centroid, whose distance
+  // is u, so that the first search of a point looks within u of its norm, not within the
+  // distance to a centroid that may lie far off. As defined, every b(i) stays as it is.
+  void bounds_taken(const bound_run& run) {
+    if (!run.published) return;
+    for (std::size_t i = 0; i < run.n; ++i) second_[i] = static_cast<std::uint16_t>(run.labels[i]);
+  }
+
   // Norms are not distance evaluations and are not counted. The list is sorted again from
   // last iteration's order, which moving centroids seldom change much.
   void prepare(const bound_run& run) {
@@ -67,6 +76,11 @@ struct annulus_search : no_search_tables {
     if (run.k == 1) return;
     const std::size_t k = run.k, width = square_row_width(k);
     float* squares = scratch_squares(scratch, k);
+    // Points of like norm have like ranges: batches taken in order of norm measure little of
+    // the union that none of their points needs. Each point's search is its own whatever its
+    // batch, so the order changes no result and no count.
+    std::uint32_t by_norm[parallel_block];
+    look = in_norm_order(start, look, count, by_norm);
     std::size_t from[search_batch], to[search_batch];
     float beyond[search_batch];
     for (std::size_t first = 0; first < count; first += search_batch) {
@@ -99,6 +113,16 @@ struct annulus_search : no_search_tables {
   }
 
  private:
+  // look[0 .. count) (at most parallel_block) ordered by the norms of their points, into out.
+  const std::uint32_t* in_norm_order(std::size_t start, const std::uint32_t* look, std::size_t count,
+                                     std::uint32_t* out) const {
+    order_key keys[parallel_block];
+    for (std::size_t p = 0; p < count; ++p) keys[p] = make_order_key(point_norm_[start + look[p]], static_cast<int>(look[p]));
+    std::sort(keys, keys + count);
+    for (std::size_t p = 0; p < count; ++p) out[p] = static_cast<std::uint32_t>(order_key_index(keys[p]));
+    return out;
+  }
+
   // l made exact against b(i), and the positions [from, to) of the list the search must
   // visit. Published, beyond is a lower bound on the distance to every centroid outside the
   // range (infinity as defined, where the range runs to the end and l is a bound anyway).

@@ -130,6 +130,10 @@ struct bound_run {
 template <class Scheme>
 class loosening_passes {
  public:
+  // Hamerly's pair of bounds, for a scheme that keeps it (single_bound in bounds.h).
+  point_bounds bounds() { return point_bounds(); }
+  bool take_bounds(const bound_run&, const point_bounds&) { return false; }
+
   void assign(bound_run& run) {
     Scheme& self = static_cast<Scheme&>(*this);
     if (run.threads > 1) {
@@ -193,6 +197,8 @@ class bound_step final : public assignment_step {
   // Unlike Lloyd's shifts, the movements feed the bounds and are counted (k per iteration).
   bool counts_moves() const override { return true; }
   bool marks_unsure() const override { return Algorithm::marks_unsure; }
+  point_bounds bounds() override { return algorithm_.bounds(); }
+  bool take_bounds(const point_bounds& from) override { return algorithm_.take_bounds(run_, from); }
 
  private:
   void pass(loop_state& s) {

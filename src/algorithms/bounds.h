@@ -23,6 +23,9 @@ namespace quarvel {
 // (single_bound::assign_block).
 struct no_search_tables {
   static constexpr bool fuses = false;
+  // Bounds taken over from another search of the family (single_bound::take_bounds): what
+  // the search keeps a point besides them is reset.
+  void bounds_taken(const bound_run&) {}
   void pair(std::size_t, std::size_t, float, float) {}
   void prepare(const bound_run&) {}
   std::size_t fused(const bound_run&, thread_scratch&, std::size_t, const std::uint32_t*, std::size_t,
@@ -168,6 +171,20 @@ class single_bound : public loosening_passes<single_bound<Search>> {
 
   void pair(std::size_t i, std::size_t j, float dist, float half) { search_.pair(i, j, dist, half); }
   void prepare(const bound_run& run) { search_.prepare(run); }
+  // The bounds alone carry a point from pass to pass: another search of this family may take
+  // them over (its own tables only speed a search up; Annulus's b(i) may be any centroid).
+  point_bounds bounds() {
+    point_bounds out;
+    out.upper = upper_.data();
+    out.lower = lower_.data();
+    return out;
+  }
+  bool take_bounds(const bound_run& run, const point_bounds& from) {
+    std::copy(from.upper, from.upper + run.n, upper_.data());
+    std::copy(from.lower, from.lower + run.n, lower_.data());
+    search_.bounds_taken(run);
+    return true;
+  }
 
   // The own centroid moved by m(a), every other one by at most the largest movement among
   // the others. Lower bounds are not clamped at 0: the tests compare them as they are. The

@@ -60,7 +60,7 @@ struct exponion_search : no_search_tables {
 #pragma omp for schedule(dynamic, 16)
         for (long long c = 0; c < k; ++c) {
           find_far(run, static_cast<std::size_t>(c), row.data());
-          sort_list(run, static_cast<std::size_t>(c), row.data());
+          sort_list(run, static_cast<std::size_t>(c), row.data(), true);
         }
       }
     }
@@ -87,10 +87,11 @@ struct exponion_search : no_search_tables {
       const std::size_t c = static_cast<std::size_t>(a);
       // A ball that takes in the farthest centroid from a takes in the whole list, which
       // then need not be sorted: end is k.
-      if (far_in_[c] != iteration_) find_far(run, c, row_.data());
+      const bool measured = far_in_[c] != iteration_;
+      if (measured) find_far(run, c, row_.data());
       std::size_t end = k_;
       if (far_[c] > float_order_bits(radius)) {
-        if (sorted_in_[c] != iteration_) sort_list(run, c, row_.data());
+        if (sorted_in_[c] != iteration_) sort_list(run, c, row_.data(), measured);
         end = first_key_not_below_summarized(list(c), k_, summary(c), radius, static_cast<int>(k_));
       }
       // The ball holds every centroid of the list before `end`. Published: the lower bound
@@ -247,9 +248,10 @@ struct exponion_search : no_search_tables {
     far_[c] = top;
   }
 
-  void sort_list(const bound_run& run, std::size_t c, float* row) {
+  // row_ready: row holds c's distances already (find_far has just measured them).
+  void sort_list(const bound_run& run, std::size_t c, float* row, bool row_ready = false) {
     sorted_in_[c] = iteration_;
-    distances_from(run.centroids.row(c), run.pair_blocks, 0, k_, row);
+    if (!row_ready) distances_from(run.centroids.row(c), run.pair_blocks, 0, k_, row);
     messy_[c] = rekey_sorted(list(c), k_, row, messy_[c] != 0) ? 1 : 0;
     summarize_keys(list(c), k_, summary(c));
   }

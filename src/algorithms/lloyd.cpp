@@ -23,10 +23,15 @@ class lloyd_step final : public assignment_step {
  public:
   void first(loop_state& s) override { assign(s); }
   void next(loop_state& s) override { assign(s); }
-  bool measures_every_pair() const override { return true; }
+  // In a run decided in exact arithmetic, the pass finds each point's two nearest.
+  bool marks_unsure() const override { return true; }
 
  private:
   void assign(loop_state& s) {
+    if (s.unsure != nullptr) {
+      assign_marking(s.points, s.centroids, s.slack, s.labels, s.unsure, s.distance_count, blocks_, s.threads);
+      return;
+    }
     assign_points(s.points, s.centroids, static_cast<int>(s.k), s.labels, nullptr, s.distance_count,
                   blocks_, s.threads);
   }

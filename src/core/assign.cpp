@@ -1,5 +1,6 @@
 #include "core/assign.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -109,6 +110,28 @@ void assign_points(const float_rows& points, const float_rows& centroids, int k,
     }
   }
   count += static_cast<distance_counter>(n) * centroids.rows();
+}
+
+void assign_marking(const float_rows& points, const float_rows& centroids, const float_slack& slack,
+                    labels_t& labels, unsigned char* unsure, distance_counter& count, centroid_blocks& scratch,
+                    int threads) {
+  const std::size_t n = points.rows(), d = points.cols(), k = centroids.rows();
+  scratch.load(centroids);
+  const thread_team team = threads_for_work(threads, distance_work(static_cast<double>(n) * k, d));
+#pragma omp parallel for schedule(dynamic, 16) num_threads(team_size(team))
+  for (std::size_t start = 0; start < n; start += chunk) {
+    int found[chunk];
+    float least[chunk], second[chunk];
+    const std::size_t m = n - start < chunk ? n - start : chunk;
+    nearest_two_centroids(points.data() + start * d, m, scratch, found, least, second);
+    for (std::size_t i = 0; i < m; ++i) {
+      const float near = std::sqrt(least[i]);
+      labels[start + i] = found[i] < 0 ? 0 : found[i];
+      if (found[i] < 0 || !(near <= float_max) || !(std::sqrt(second[i]) >= slack.widen(near)))
+        unsure[start + i] = 1;
+    }
+  }
+  count += static_cast<distance_counter>(n) * k;
 }
 
 void first_assignment(const float_rows& points, const float_rows& centroids, labels_t& labels,

@@ -7,6 +7,7 @@
 #include "kernels/centroid_blocks.h"
 #include "core/distance.h"
 #include "core/float_rows.h"
+#include "core/float_slack.h"
 
 namespace quarvel {
 
@@ -41,6 +42,16 @@ inline int nearest_centroid(const float* x, const float_rows& centroids, int cho
 void assign_points(const float_rows& points, const float_rows& centroids, int k, labels_t& labels,
                    float_rows* stats, distance_counter& count, centroid_blocks& scratch,
                    int threads = 1);
+
+// Lloyd's pass in a run decided in exact arithmetic (core/exact_door.h): every point to its
+// nearest float centroid, and marked in unsure unless its second-nearest distance clears
+// slack.widen of the nearest (core/float_slack.h), so that the loop decides it again; a point
+// not marked has the exact nearest centre. Each point is decided on its own, so the threads
+// change nothing. OUT labels; INOUT unsure (marks set, none cleared), count (+ n * k);
+// scratch is reloaded from centroids.
+void assign_marking(const float_rows& points, const float_rows& centroids, const float_slack& slack,
+                    labels_t& labels, unsigned char* unsure, distance_counter& count, centroid_blocks& scratch,
+                    int threads = 1);
 
 // The first assignment of the bound-based drivers: as above but with the label reset to 0
 // for every point and no statistics. Adds n * k to count.

@@ -12,7 +12,7 @@
 
 namespace quarvel {
 
-// The float filter for a step that marks nothing of its own (Lloyd, tolva, Ball): per point
+// The float filter for a step that marks nothing of its own (tolva, Ball): per point
 // an upper bound u on its float distance to the step's centre a and a lower bound l on its
 // distance to every other, loosened by the centres' moves as Hamerly's are (rounded outward,
 // core/float_slack.h). A point whose l clears slack.widen(u) is settled without a distance;

@@ -81,6 +81,14 @@ struct loop_state {
   }
 };
 
+// Hamerly's two bounds a point (an upper bound on the distance to its own centroid, a lower
+// bound on the distance to every other), as Hamerly, Annulus and Exponion keep them: n floats
+// each, valid against the centroids of the step's last pass. Null where a step keeps none.
+struct point_bounds {
+  float* upper = nullptr;
+  float* lower = nullptr;
+};
+
 class assignment_step {
  public:
   virtual ~assignment_step() = default;
@@ -96,12 +104,14 @@ class assignment_step {
   // Whether its passes mark their unsure points in s.unsure (else the exact loop screens
   // every point itself).
   virtual bool marks_unsure() const { return false; }
-  // Whether its passes measure every point against every centroid, so that what the exact
-  // loop's screen measures again is no new distance (Lloyd).
-  virtual bool measures_every_pair() const { return false; }
   // What ran, for a step that changes algorithm between passes (engine/auto_step.h):
   // "auto: lloyd 3, hamerly 45"; empty for one algorithm's step.
   virtual std::string ran() const { return std::string(); }
+  // Its bounds, where it keeps Hamerly's pair (engine/auto_step.h).
+  virtual point_bounds bounds() { return point_bounds(); }
+  // Where it keeps Hamerly's pair, takes over another step's (n each, valid against the
+  // centroids in force), so that next() goes on from them, and returns true.
+  virtual bool take_bounds(const point_bounds&) { return false; }
 
   // A run split into shards (engine/shard_run.h). A pass that reads values of whole
   // clusters which each shard measures only for its own points (tolva's radii; Ball's radii

@@ -1,5 +1,7 @@
 #include "engine/auto_step.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <stdexcept>
 #include <vector>
@@ -14,39 +16,47 @@ namespace {
 
 // What a pass costs, in units of one distance of Lloyd's pass at this width. A distance of
 // Lloyd's costs about d + lloyd_overhead coordinate steps; a counted distance of a bound
-// algorithm per_coordinate * d + per_distance, and its bound test of a point per_point.
-// Fitted once on this machine, one thread, on the path qkmeans() runs (certified, exact
-// arithmetic on the doubles, each pass the float filter), from the time and count of the
-// passes after the first (runs of 6 and 18 iterations, the difference over 12) on eight
-// shapes from 200,000 x 2 to 50,000 x 64, k from 50 to 1,000 (bench/auto_calibrate.R,
-// bench/results/auto-calibrate-exact.csv; load average 33 to 40 on 8 shared cores, so a
-// rough fit: it foretells Hamerly's passes within 0.6x to 1.4x). A later pass over Lloyd's,
-// measured there: Hamerly 0.17 (uniform, d = 2, k = 1,000) to 0.83 (uniform, d = 8),
-// Annulus 0.11 to 0.96, Exponion 0.23 to 0.98; per counted distance Hamerly 0.8x to 2.3x
-// Lloyd's, Annulus 1.3x to 11x, Exponion 1.4x to 50x. (On the float path alone, before the
-// exact decisions, Lloyd's pass was 3x to 7x cheaper, and Hamerly 2.6x to 6x dearer
-// per distance: bench/results/auto-calibrate.csv.)
+// algorithm per_coordinate * d + per_distance, its bound test of a point per_point, and its
+// pass per_pair for each pair of centroids. Fitted on the path qkmeans() runs (certified,
+// exact arithmetic on the doubles, each pass the float filter), one thread, from the time
+// and count of the passes after the first (runs of 6 and 18 iterations, the difference over
+// 12) on eight shapes from 200,000 x 2 to 50,000 x 64, k from 50 to 1,000
+// (bench/auto_calibrate.R, bench/results/auto-calibrate-exact.csv; load average 33 to 40 on
+// 8 shared cores, so a rough fit: it foretells a pass within about 0.6x to 1.4x, which is why
+// auto tries the algorithms on the run rather than trusting the fit alone). Per counted
+// distance, a later pass cost Hamerly 0.8x to 2.3x Lloyd's, Annulus 1.3x to 11x, Exponion
+// 1.4x to 50x, Exponion's dearest at large k, where its lists dominate.
 constexpr double lloyd_overhead = 4.0;
 struct pass_price {
   const driver* algorithm;
   double per_coordinate;
   double per_distance;
   double per_point;
+  double per_pair;  // per pair of centroids and pass: the work of its tables that no count sees
 };
 
 double lloyd_units(std::size_t d) { return static_cast<double>(d) + lloyd_overhead; }
 
-double price_of(const pass_price& p, std::size_t d, double distances, double points) {
-  const double distance = p.per_coordinate * static_cast<double>(d) + p.per_distance;
-  return (distances * distance + points * p.per_point) / lloyd_units(d);
+double price_of(const pass_price& p, const loop_state& s, double distances, double points) {
+  const double distance = p.per_coordinate * static_cast<double>(s.d) + p.per_distance;
+  const double k = static_cast<double>(s.k);
+  return (distances * distance + points * p.per_point + k * k * p.per_pair) / lloyd_units(s.d);
 }
 
-// The bound algorithm auto switches to: Hamerly, the cheapest per distance, whose pruning
-// the probe below foretells. Annulus and Exponion prune more but pay more per distance and
-// per point (fitted: 1.3 d + 5 and 1.2 d + 10 per distance, 194 and 148 per point); Elkan
-// keeps k bounds a point and pays the most per distance of all.
-const pass_price prices[] = {
-    {&hamerly_driver, 1.3, 1.9, 125.0},
+// The bound algorithms auto runs, which keep the same two bounds a point, so that one takes
+// over from another between passes without a full search: Hamerly first, the cheapest per
+// distance, whose pruning the probe below foretells. Annulus and Exponion prune more but pay
+// more per distance, per point, and per pass for their sorted tables (Exponion's k lists of
+// k, about 2 k^2 distances and a re-sort; Annulus's batches measure the union of their norm
+// ranges, a cost that grows with k). Fitted on bench/results/auto-calibrate-exact.csv by
+// least squares, per pass after the first; Elkan keeps k bounds a point and pays the most per
+// distance of all.
+constexpr int hamerly = 0;
+constexpr int bound_kinds = 3;
+const pass_price prices[bound_kinds] = {
+    {&hamerly_driver, 1.28, 1.9, 125.0, 0.0},
+    {&annulus_driver, 1.43, 3.2, 177.0, 38.0},
+    {&exponion_driver, 1.19, 10.4, 116.0, 208.0},
 };
 
 // The probe: Hamerly's bounds kept for a fixed sample of the points while Lloyd runs, which
@@ -62,6 +72,14 @@ constexpr std::size_t probe_spread = 64;
 constexpr double try_share = 0.8;
 // After a bound algorithm is dropped, the probe waits this many passes, doubled at each drop.
 constexpr int first_wait = 2;
+// A trial costs a pass of an algorithm that may be the dearer: one that lost waits this many
+// passes before its next, doubled each time it loses, and the home algorithm runs at least
+// home_between passes between any two trials.
+constexpr int first_trial_wait = 4;
+constexpr int home_between = 1;
+// A trial takes over only where its pass cost at most this share of home's: passes that cost
+// about the same do not flap between algorithms whose tables the model prices roughly.
+constexpr double win_share = 0.9;
 
 enum class planned { lloyd, bound_first, bound_next };
 
@@ -70,41 +88,42 @@ class auto_step final : public assignment_step {
   auto_step(loop_state& s, const std::string& guess) : lloyd_(lloyd_driver.step(s)) {
     if (!s.options.certified)
       throw std::invalid_argument("algorithm \"auto\" switches algorithms between passes, which only certified runs allow.");
+    for (int b = 0; b < bound_kinds; ++b) {
+      fits_[b] = fits(s, prices[b]);
+      wait_[b] = first_trial_wait;
+      // The others are tried in turn once Hamerly has made a pass on its bounds: the rule
+      // table's pick first.
+      try_at_[b] = guess == prices[b].algorithm->name ? 1 : 2;
+    }
     // Where the rule table names Lloyd, Lloyd runs alone; where it names a bound algorithm,
     // the run starts with Hamerly (in runs decided exactly, which make Lloyd's pass dear,
-    // it was the cheaper on seven of eight calibration shapes) and keeps it while its
-    // measured passes cost less than Lloyd's; after a drop the probe decides.
-    candidate_ = guess != lloyd_driver.name && fits(s, prices[0]) ? &prices[0] : nullptr;
-    probing_ = candidate_ != nullptr && s.n >= probe_points * probe_spread;
+    // it was the cheaper on seven of eight calibration shapes) and keeps a bound algorithm
+    // while its measured passes cost less than Lloyd's; after a drop the probe decides.
+    home_ = guess != lloyd_driver.name && fits_[hamerly] ? hamerly : -1;
+    probing_ = home_ >= 0 && s.n >= probe_points * probe_spread;
   }
 
   void first(loop_state& s) override {
-    if (candidate_ != nullptr) {
-      bound_ = candidate_->algorithm->step(s);
-      bound_->first(s);
-      note(*bound_);
-      plan_ = planned::bound_next;
+    if (home_ >= 0) {
+      bound_first(s);
       return;
     }
     lloyd_->first(s);
-    note(*lloyd_);
+    note(lloyd_driver.name, *lloyd_, -1);
   }
 
   void next(loop_state& s) override {
     switch (plan_) {
       case planned::lloyd:
         lloyd_->next(s);
-        note(*lloyd_);
+        note(lloyd_driver.name, *lloyd_, -1);
         if (probing_) lloyd_pass_seen(s);
         return;
       case planned::bound_first:
-        bound_ = candidate_->algorithm->step(s);
-        bound_->first(s);
-        note(*bound_);
-        plan_ = planned::bound_next;
+        bound_first(s);
         return;
       case planned::bound_next:
-        bound_pass(s);
+        bound_pass(s, trial_ >= 0 && !judging_ ? trial_ : home_);
         return;
     }
   }
@@ -113,7 +132,6 @@ class auto_step final : public assignment_step {
   bool counts_moves() const override { return plan_ == planned::bound_next; }
   // As the step that made the last pass.
   bool marks_unsure() const override { return marks_unsure_; }
-  bool measures_every_pair() const override { return measures_every_pair_; }
 
   std::string ran() const override {
     std::string out = "auto:";
@@ -137,11 +155,11 @@ class auto_step final : public assignment_step {
     }
   }
 
-  // After each pass: what ran it, and whether it marked its unsure points.
-  void note(const assignment_step& step) {
+  // After each pass: what ran it (b: the bound algorithm, -1 for Lloyd), and whether it
+  // marked its unsure points.
+  void note(const char* name, const assignment_step& step, int b) {
     marks_unsure_ = step.marks_unsure();
-    measures_every_pair_ = step.measures_every_pair();
-    const char* name = &step == lloyd_.get() ? lloyd_driver.name : candidate_->algorithm->name;
+    ran_last_ = b;
     if (runs_.empty() || runs_.back().name != name)
       runs_.push_back(stretch{name, 1});
     else
@@ -150,17 +168,89 @@ class auto_step final : public assignment_step {
 
   double lloyd_pass(const loop_state& s) const { return static_cast<double>(s.n) * static_cast<double>(s.k); }
 
-  // A running bound step's pass, kept while it costs no more than Lloyd's would.
-  void bound_pass(loop_state& s) {
+  // What Lloyd's pass would cost in place of a bound pass that counted `distances`: its n k
+  // distances, and where it marks no unsure points of its own, the exact run's screen, which
+  // measures again against every centroid about the points a bound pass had to search.
+  double lloyd_instead(const loop_state& s, double distances) const {
+    const double all = lloyd_pass(s);
+    if (lloyd_->marks_unsure()) return all;
+    return all + (distances < all ? distances : all);
+  }
+
+  assignment_step& step_of(loop_state& s, int b) {
+    if (!held_[b]) held_[b] = prices[b].algorithm->step(s);
+    return *held_[b];
+  }
+
+  // The home algorithm's first pass, a full search that sets its bounds.
+  void bound_first(loop_state& s) {
+    assignment_step& step = step_of(s, home_);
+    step.first(s);
+    note(prices[home_].algorithm->name, step, home_);
+    plan_ = planned::bound_next;
+  }
+
+  // A pass of bound algorithm b on the bounds the last pass left (taken over from the step
+  // that made it where that was another), then what the next pass runs.
+  void bound_pass(loop_state& s, int b) {
+    assignment_step& step = step_of(s, b);
+    if (ran_last_ != b) step.take_bounds(held_[ran_last_]->bounds());
     const distance_counter before = s.distance_count;
-    bound_->next(s);
-    note(*bound_);
-    const double cost = price_of(*candidate_, s.d, static_cast<double>(s.distance_count - before), static_cast<double>(s.n));
-    if (cost <= lloyd_pass(s)) return;
-    bound_.reset();
+    step.next(s);
+    note(prices[b].algorithm->name, step, b);
+    const double distances = static_cast<double>(s.distance_count - before);
+    const double cost = price_of(prices[b], s, distances, static_cast<double>(s.n));
+    cost_[b] = cost;
+    if (b == trial_) {
+      // The home algorithm runs the next pass, and the trial is judged against the mean of
+      // its passes either side (both fall as the centroids come to rest).
+      judging_ = true;
+      return;
+    }
+    if (judging_) {
+      judge(s, cost);
+      return;
+    }
+    home_before_ = cost;
+    if (cost > lloyd_instead(s, distances)) {
+      drop(s);
+      return;
+    }
+    for (int c = 0; c < bound_kinds; ++c) {
+      if (c == home_ || !fits_[c] || s.iteration < try_at_[c] || s.iteration < quiet_until_) continue;
+      // Not where its pass would cost more than home's with no distance at all.
+      if (price_of(prices[c], s, 0.0, static_cast<double>(s.n)) >= cost) continue;
+      trial_ = c;
+      return;
+    }
+  }
+
+  // After a trial and the home pass that follows it: the trial's algorithm becomes home if
+  // its pass cost less than win_share of the geometric mean of home's passes either side;
+  // the loser is tried again after a wait that doubles each time it loses. Its step is kept,
+  // tables and all, so a later trial builds none (the bounds are handed over at its pass).
+  void judge(const loop_state& s, double cost) {
+    const int t = trial_;
+    trial_ = -1;
+    judging_ = false;
+    const double home_then = std::sqrt(home_before_ * cost);
+    home_before_ = cost;
+    int loser = t;
+    if (cost_[t] < win_share * home_then) {
+      loser = home_;
+      home_ = t;
+    }
+    try_at_[loser] = s.iteration + wait_[loser];
+    quiet_until_ = s.iteration + home_between;
+    wait_[loser] *= 2;
+  }
+
+  // Back to Lloyd: the bound steps go, with their bounds.
+  void drop(loop_state& s) {
+    for (std::unique_ptr<assignment_step>& h : held_) h.reset();
     plan_ = planned::lloyd;
-    wait_ *= 2;
-    retry_at_ = s.iteration + wait_;
+    lloyd_wait_ *= 2;
+    retry_at_ = s.iteration + lloyd_wait_;
     if (probing_) probe_start(s);  // the next Lloyd pass starts the probe afresh
   }
 
@@ -193,7 +283,7 @@ class auto_step final : public assignment_step {
 
   // After a Lloyd pass: the probe's bounds follow the update, and the share of the sample a
   // Hamerly pass would have searched foretells its cost. A foretold pass cheap enough
-  // switches to the candidate for the next pass.
+  // switches back to the home algorithm for the next pass.
   void lloyd_pass_seen(loop_state& s) {
     if (!probe_ready_) {
       probe_label_.assign(probe_points, 0);
@@ -226,23 +316,31 @@ class auto_step final : public assignment_step {
     const double share_tightened = static_cast<double>(tightened) / probe_points;
     const double share_searched = static_cast<double>(searched) / probe_points;
     const double distances = n * (share_tightened + share_searched * (k - 1.0)) + k * (k - 1.0) / 2.0 + k;
-    const double foretold = price_of(*candidate_, s.d, distances, n);
+    const double foretold = price_of(prices[hamerly], s, distances, n);
     const double lloyd = lloyd_pass(s);
     if (foretold > try_share * lloyd) return;
-    const double first = price_of(*candidate_, s.d, n * k + k * (k - 1.0) / 2.0, n);
+    const double first = price_of(prices[home_], s, n * k + k * (k - 1.0) / 2.0, n);
     const int left = s.options.max_iter - s.iteration;
     const double horizon = static_cast<double>(left < s.iteration ? left : s.iteration);
     if (first + (horizon - 1.0) * foretold <= horizon * lloyd) plan_ = planned::bound_first;
   }
 
   std::unique_ptr<assignment_step> lloyd_;
-  std::unique_ptr<assignment_step> bound_;  // the running bound step, if any
-  const pass_price* candidate_ = nullptr;   // the bound algorithm auto may switch to
+  std::unique_ptr<assignment_step> held_[bound_kinds];  // the bound steps alive, with their bounds
+  bool fits_[bound_kinds] = {};
+  double cost_[bound_kinds] = {};  // each one's last pass, priced
+  int try_at_[bound_kinds] = {};   // the iteration from which each may be tried again
+  int wait_[bound_kinds] = {};
+  int home_ = -1;                  // the bound algorithm that runs between trials
+  int trial_ = -1;                 // the one on trial, if any
+  bool judging_ = false;           // the trial has run; home's pass after it judges it
+  double home_before_ = 0.0;       // home's last pass before the trial, priced
+  int quiet_until_ = 0;            // no trial before this iteration
+  int ran_last_ = -1;              // the bound algorithm of the last pass (-1: Lloyd)
   bool probing_ = false;
   bool marks_unsure_ = false;
-  bool measures_every_pair_ = false;
   planned plan_ = planned::lloyd;
-  int wait_ = first_wait / 2;
+  int lloyd_wait_ = first_wait / 2;
   int retry_at_ = 0;
   bool probe_ready_ = false;
   std::vector<int> probe_label_;

@@ -85,7 +85,7 @@ class exact_decision final : public assignment_step, public centroid_update {
   void decide(loop_state& s) {
     if (!inner_.marks_unsure()) {
       guard_.pass(points_, s.centroids, s.labels, s.shift, s.slack, !guard_current_, s.unsure,
-                  inner_.measures_every_pair() ? again_ : s.distance_count, s.threads);
+                  s.distance_count, s.threads);
       guard_current_ = true;
     } else {
       guard_current_ = false;
@@ -114,7 +114,6 @@ class exact_decision final : public assignment_step, public centroid_update {
   unsure_guard guard_;
   // The points decided again in the last pass, with the step's own label.
   std::vector<std::pair<std::size_t, int>> overridden_;
-  distance_counter again_ = 0;  // what the screen measures of Lloyd's pairs, counted once
   // The screen's bounds follow the centres only through the passes it screens: after a pass
   // of a step that marks its own (auto switches steps), it measures every point afresh.
   bool guard_current_ = false;

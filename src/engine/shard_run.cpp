@@ -96,10 +96,10 @@ struct shard_run::state {
   long long decide() {
     loop_state& s = run->state;
     // As the whole run's screen (engine/exact_run.cpp): bounds that measure afresh after a
-    // pass they did not screen, Lloyd's pairs not counted twice.
+    // pass they did not screen.
     if (!run->step->marks_unsure()) {
       guard.pass(s.points, s.centroids, s.labels, s.shift, s.slack, !guard_current, s.unsure,
-                 run->step->measures_every_pair() ? again : s.distance_count, s.threads);
+                 s.distance_count, s.threads);
       guard_current = true;
     } else {
       guard_current = false;
@@ -147,7 +147,7 @@ struct shard_run::state {
   labels_t labels;
   unsure_guard guard;
   bool guard_current = false, measured = false;
-  distance_counter again = 0, before = 0;
+  distance_counter before = 0;
 };
 
 shard_run::shard_run(algorithm_id id, const float_rows& points, const exact_points& exact,

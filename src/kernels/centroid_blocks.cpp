@@ -25,21 +25,25 @@ void centroid_blocks::load(const float* rows, std::size_t k, std::size_t d) {
 }
 
 namespace {
-const block_kernels portable_kernels = {"portable", kernels::nearest_portable, kernels::distances_portable,
+const block_kernels portable_kernels = {"portable", kernels::nearest_portable, kernels::nearest_two_portable,
+                                        kernels::distances_portable,
                                         kernels::gathered_portable, kernels::gathered_nearest_portable,
                                         kernels::crossed_portable, kernels::squares_portable};
 #ifdef QUARVEL_SSE2_KERNEL
-const block_kernels sse2_kernels = {"sse2", kernels::nearest_sse2, kernels::distances_sse2,
+const block_kernels sse2_kernels = {"sse2", kernels::nearest_sse2, kernels::nearest_two_sse2,
+                                    kernels::distances_sse2,
                                     kernels::gathered_sse2, kernels::gathered_nearest_sse2,
                                     kernels::crossed_sse2, kernels::squares_sse2};
 #endif
 #ifdef QUARVEL_AVX2_KERNEL
-const block_kernels avx2_kernels = {"avx2", kernels::nearest_avx2, kernels::distances_avx2,
+const block_kernels avx2_kernels = {"avx2", kernels::nearest_avx2, kernels::nearest_two_avx2,
+                                    kernels::distances_avx2,
                                     kernels::gathered_avx2, kernels::gathered_nearest_avx2,
                                     kernels::crossed_avx2, kernels::squares_avx2};
 #endif
 #ifdef QUARVEL_AVX512_KERNEL
-const block_kernels avx512_kernels = {"avx512", kernels::nearest_avx512, kernels::distances_avx512,
+const block_kernels avx512_kernels = {"avx512", kernels::nearest_avx512, kernels::nearest_two_avx512,
+                                      kernels::distances_avx512,
                                       kernels::gathered_avx512, kernels::gathered_nearest_avx512,
                                       // The bisector screen and the batched squares of the bound
                                       // searches: AVX2's code.
@@ -90,6 +94,12 @@ const block_kernels* find_block_kernels(const char* name) {
 void nearest_centroids(const float* points, std::size_t n, const centroid_blocks& blocks,
                        int* chosen, float* best) {
   fastest_block_kernels().nearest(points, n, blocks.cols(), blocks.data(), blocks.rows(), chosen, best);
+}
+
+void nearest_two_centroids(const float* points, std::size_t n, const centroid_blocks& blocks, int* chosen,
+                           float* least, float* second) {
+  fastest_block_kernels().nearest_two(points, n, blocks.cols(), blocks.data(), blocks.rows(), chosen, least,
+                                      second);
 }
 
 void distances_from(const float* x, const centroid_blocks& blocks, std::size_t from, std::size_t to,

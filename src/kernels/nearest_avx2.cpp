@@ -31,6 +31,8 @@ struct lanes {
   QUARVEL_LANES_TARGET static unsigned equal(v a, v b) {
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_cmp_ps(a, b, _CMP_EQ_OQ)));
   }
+  // max_ps(m, a) is m > a ? m : a: a NaN in a stays.
+  QUARVEL_LANES_TARGET static v upper(v a, v m) { return _mm256_max_ps(m, a); }
   // min_ps(a, m) is a < m ? a : m, lane by lane.
   QUARVEL_LANES_TARGET static v keep_min(v a, v m) { return _mm256_min_ps(a, m); }
   QUARVEL_LANES_TARGET static float smallest(v a) {

@@ -301,6 +301,70 @@ QUARVEL_512 inline void nearest_pairs(const float* const* x, std::size_t d, cons
     nearest_pairs_by_run<Q>(xt, d, blocks, k, chosen, best);
 }
 
+// nearest_two_tile of nearest_kernel.inc for the 2Q points of x: each pair's lanes keep their
+// least squared distance and the next, joined per half at the end of each run.
+template <int Q>
+QUARVEL_512 inline void nearest_two_pairs(const float* const* x, std::size_t d, const float* blocks, std::size_t k,
+                                          int* chosen, float* least, float* second) {
+  const std::size_t width = centroid_block_width;
+  const std::size_t nblocks = (k + width - 1) / width;
+  const float inf = std::numeric_limits<float>::infinity();
+  alignas(64) __m512 xt[max_cols * Q];
+  interleave<Q>(x, d, xt);
+  alignas(64) float sq[Q][run_blocks * 2 * centroid_block_width];
+  for (int p = 0; p < 2 * Q; ++p) {
+    chosen[p] = -1;
+    least[p] = second[p] = inf;
+  }
+  for (std::size_t start = 0; start < nblocks; start += run_blocks) {
+    const std::size_t count = nblocks - start < run_blocks ? nblocks - start : run_blocks;
+    __m512 low[Q], next[Q];
+    QUARVEL_UNROLL
+    for (int q = 0; q < Q; ++q) low[q] = next[q] = _mm512_set1_ps(inf);
+    for (std::size_t b = 0; b < count;) {
+      __m512 acc[tile_blocks][Q];
+      const int here = count - b >= tile_blocks ? tile_blocks : 1;
+      if (here == tile_blocks)
+        pair_distances<Q, tile_blocks>(xt, d, blocks + (start + b) * d * width, acc);
+      else
+        pair_distances<Q, 1>(xt, d, blocks + (start + b) * d * width, acc);
+      for (int c = 0; c < here; ++c) {
+        QUARVEL_UNROLL
+        for (int q = 0; q < Q; ++q) {
+          _mm512_store_ps(sq[q] + (b + c) * 2 * width, acc[c][q]);
+          // max_ps(m, a) is m > a ? m : a and min_ps(a, m) a < m ? a : m: a NaN squared
+          // distance is passed over by both.
+          next[q] = _mm512_min_ps(_mm512_max_ps(low[q], acc[c][q]), next[q]);
+          low[q] = _mm512_min_ps(acc[c][q], low[q]);
+        }
+      }
+      b += static_cast<std::size_t>(here);
+    }
+    for (int q = 0; q < Q; ++q) {
+      alignas(64) float lo[2 * centroid_block_width], hi[2 * centroid_block_width];
+      _mm512_store_ps(lo, low[q]);
+      _mm512_store_ps(hi, next[q]);
+      for (int h = 0; h < 2; ++h) {
+        const int p = 2 * q + h;
+        float a = inf, s = inf;
+        for (std::size_t l = 0; l < width; ++l) quarvel::join_two_least(a, s, lo[h * width + l], hi[h * width + l]);
+        if (a < least[p]) {
+          const __m256 want = _mm256_set1_ps(a);
+          for (std::size_t b = 0; b < count; ++b) {
+            const unsigned eq = static_cast<unsigned>(_mm256_movemask_ps(
+                _mm256_cmp_ps(_mm256_load_ps(sq[q] + b * 2 * width + h * width), want, _CMP_EQ_OQ)));
+            if (eq) {
+              chosen[p] = static_cast<int>((start + b) * width + static_cast<unsigned>(__builtin_ctz(eq)));
+              break;
+            }
+          }
+        }
+        quarvel::join_two_least(least[p], second[p], a, s);
+      }
+    }
+  }
+}
+
 // gathered_tile of nearest_kernel.inc for 2Q points; `rows` of them are written.
 template <int Q>
 QUARVEL_512 inline void gathered_pairs(const float* const* x, std::size_t d, const float* blocks, std::size_t to,
@@ -391,6 +455,24 @@ QUARVEL_512 void nearest_avx512(const float* points, std::size_t n, std::size_t 
     }
   }
   if (i < n) nearest_avx2(points + i * d, n - i, d, blocks, k, chosen + i, best + i);
+}
+
+QUARVEL_512 void nearest_two_avx512(const float* points, std::size_t n, std::size_t d, const float* blocks,
+                                    std::size_t k, int* chosen, float* least, float* second) {
+  std::size_t i = 0;
+  if (d > 0 && d <= max_cols && k > 0) {
+    for (; i + tile_points <= n; i += tile_points) {
+      const float* x[tile_points];
+      for (int p = 0; p < tile_points; ++p) x[p] = points + (i + p) * d;
+      if (i + 2 * tile_points <= n) {
+        const char* next = reinterpret_cast<const char*>(points + (i + tile_points) * d);
+        for (std::size_t line = 0; line < tile_points * d * sizeof(float); line += 64)
+          _mm_prefetch(next + line, _MM_HINT_T0);
+      }
+      nearest_two_pairs<tile_pairs>(x, d, blocks, k, chosen + i, least + i, second + i);
+    }
+  }
+  if (i < n) nearest_two_avx2(points + i * d, n - i, d, blocks, k, chosen + i, least + i, second + i);
 }
 
 void distances_avx512(const float* x, std::size_t d, const float* blocks, std::size_t from, std::size_t to,

@@ -22,10 +22,12 @@ namespace quarvel {
 namespace kernels {
 
 // The kernels of one instruction set, named <kernel>_<set>: the lane-based sets define them
-// all in kernel_set.inc; AVX-512 its own first four (it takes AVX2's squares and crossed).
+// all in kernel_set.inc; AVX-512 its own first five (it takes AVX2's squares and crossed).
 #define QUARVEL_DECLARE_BLOCK_KERNELS(set)                                                          \
   void nearest_##set(const float* points, std::size_t n, std::size_t d, const float* blocks,      \
                      std::size_t k, int* chosen, float* best);                                    \
+  void nearest_two_##set(const float* points, std::size_t n, std::size_t d, const float* blocks,  \
+                         std::size_t k, int* chosen, float* least, float* second);                \
   void distances_##set(const float* x, std::size_t d, const float* blocks, std::size_t from,      \
                        std::size_t to, float* out);                                               \
   void gathered_##set(const float* points, const std::uint32_t* index, std::size_t n,             \

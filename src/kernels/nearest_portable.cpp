@@ -59,6 +59,11 @@ struct lanes {
     for (std::size_t l = 0; l < quarvel::centroid_block_width; ++l) mask |= static_cast<unsigned>(a.f[l] == b.f[l]) << l;
     return mask;
   }
+  static v upper(const v& a, const v& m) {
+    v r;
+    for (std::size_t l = 0; l < quarvel::centroid_block_width; ++l) r.f[l] = a.f[l] < m.f[l] ? m.f[l] : a.f[l];
+    return r;
+  }
   static v keep_min(const v& a, const v& m) {
     v r;
     for (std::size_t l = 0; l < quarvel::centroid_block_width; ++l) r.f[l] = a.f[l] < m.f[l] ? a.f[l] : m.f[l];

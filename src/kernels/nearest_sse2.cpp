@@ -32,6 +32,8 @@ struct lanes {
     return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpeq_ps(a.lo, b.lo)) |
                                  (_mm_movemask_ps(_mm_cmpeq_ps(a.hi, b.hi)) << 4));
   }
+  // max_ps(m, a) is m > a ? m : a: a NaN in a stays.
+  static v upper(v a, v m) { return {_mm_max_ps(m.lo, a.lo), _mm_max_ps(m.hi, a.hi)}; }
   static v keep_min(v a, v m) { return {_mm_min_ps(a.lo, m.lo), _mm_min_ps(a.hi, m.hi)}; }
   static float smallest(v a) {
     __m128 m = _mm_min_ps(a.lo, a.hi);

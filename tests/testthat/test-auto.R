@@ -110,8 +110,12 @@ test_that("auto ends on Lloyd's clusters, centres and iterations, with the same 
     expect_identical(sum(passes), lloyd$iter - if (lloyd$converged) 0L else 1L, info = one$algorithm)
     ran <- c(ran, one$algorithm)
   }
-  # Low d and many clusters: Hamerly, the rule's first guess, pays throughout.
-  expect_match(ran[1], "^auto: hamerly [0-9]+$")
+  # Bound passes throughout where bounds prune, the bounds handed from one algorithm to
+  # another between passes (Hamerly's two bounds a point serve all three); a trial of
+  # Annulus or Exponion took over (ran more than its trial) at low d and many clusters.
+  bound <- "(hamerly|annulus|exponion) [0-9]+"
+  for (r in ran[1:3]) expect_match(r, sprintf("^auto: hamerly 2, %s(, %s)*$", bound, bound))
+  expect_match(ran[1], "(annulus|exponion) ([2-9]|[0-9]{2,})")
   # Uniform data at d = 200: Hamerly prunes nothing, and its second pass, measured, sends
   # the run back to Lloyd.
   expect_match(ran[4], "^auto: hamerly 2, lloyd [0-9]+$")

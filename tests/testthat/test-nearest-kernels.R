@@ -62,3 +62,18 @@ test_that("centroid pair distances and half-gaps keep the bits of the scalar dis
       expect_identical(res[[kern]], res$distances, info = paste(c(shape, kern), collapse = " "))
   }
 })
+
+test_that("every kernel's two nearest are those of the scalar loop", {
+  # Exact ties (the second equals the least), NaN and infinite distances, one centroid (no
+  # second), no coordinates, runs of more than 32 blocks, the 512-bit set's tiles and leftovers
+  # and its widest interleaved tile.
+  shapes <- rbind(c(1, 1, 1), c(5, 0, 3), c(7, 3, 8), c(9, 2, 1), c(13, 17, 33), c(40, 5, 100),
+                  c(17, 3, 48), c(17, 3, 49), c(9, 3, 300), c(16, 16, 260), c(19, 130, 20))
+  for (i in seq_len(nrow(shapes))) {
+    cs <- kernel_case(shapes[i, 1], shapes[i, 2], shapes[i, 3], seed = 40 + i)
+    res <- test_hook("quarvel_test_nearest_two", cs$pts, cs$cen)
+    expect_true(all(c("portable", "dispatched") %in% names(res)))
+    for (kern in setdiff(names(res), "reference"))
+      expect_identical(res[[kern]], res$reference, info = paste(c(shapes[i, ], kern), collapse = " "))
+  }
+})

@@ -67,6 +67,50 @@ extern "C" SEXP quarvel_test_nearest_kernels(SEXP points_sexp, SEXP centroids_se
   END_RCPP
 }
 
+// (points, centroids): per point, the first centroid at the least squared distance, that
+// distance and the least of the others', from the scalar squared_distance in index order, and
+// the same from every blocked kernel available here (nearest_two) and as the drivers call it.
+extern "C" SEXP quarvel_test_nearest_two(SEXP points_sexp, SEXP centroids_sexp) {
+  BEGIN_RCPP
+  const float_rows points = matrix_to_rows(Rcpp::NumericMatrix(points_sexp));
+  const float_rows centroids = matrix_to_rows(Rcpp::NumericMatrix(centroids_sexp));
+  const std::size_t n = points.rows(), k = centroids.rows(), d = points.cols();
+  if (centroids.cols() != d) Rcpp::stop("shapes do not match");
+  const auto result = [](const std::vector<int>& chosen, const std::vector<float>& least,
+                         const std::vector<float>& second) {
+    return Rcpp::List::create(Rcpp::Named("chosen") = Rcpp::IntegerVector(chosen.begin(), chosen.end()),
+                              Rcpp::Named("least") = Rcpp::NumericVector(least.begin(), least.end()),
+                              Rcpp::Named("second") = Rcpp::NumericVector(second.begin(), second.end()));
+  };
+  std::vector<int> chosen(n, -1);
+  std::vector<float> least(n, INFINITY), second(n, INFINITY);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < k; ++j) {
+      const float s = squared_distance(points.row(i), centroids.row(j), d);
+      if (s < least[i]) {
+        second[i] = least[i];
+        least[i] = s;
+        chosen[i] = static_cast<int>(j);
+      } else if (s < second[i]) {
+        second[i] = s;
+      }
+    }
+  }
+  Rcpp::List out;
+  out["reference"] = result(chosen, least, second);
+  const centroid_blocks blocks(centroids);
+  for (const char* name : {"portable", "sse2", "avx2", "avx512"}) {
+    const block_kernels* kernels = find_block_kernels(name);
+    if (!kernels) continue;
+    kernels->nearest_two(points.data(), n, d, blocks.data(), k, chosen.data(), least.data(), second.data());
+    out[name] = result(chosen, least, second);
+  }
+  nearest_two_centroids(points.data(), n, blocks, chosen.data(), least.data(), second.data());
+  out["dispatched"] = result(chosen, least, second);
+  return out;
+  END_RCPP
+}
+
 // (best): for each value, how many floats s within 64 steps of the float nearest best * best
 // (and s = 0, the smallest subnormal, float_max, +inf, NaN) violate
 // "best > sqrt(s) implies s < squared_bound(best)". Zero everywhere when the screen is sound.

@@ -32,6 +32,8 @@ SEXP quarvel_test_ball_rings(SEXP bounds, SEXP dists);
 // The blocked first-assignment distances against the whole product.
 SEXP quarvel_test_ball_blocked_distances(SEXP data, SEXP centroids, SEXP block_rows);
 SEXP quarvel_test_nearest_kernels(SEXP points, SEXP centroids, SEXP start_best, SEXP start_chosen);
+// The two nearest of nearest_two_centroids from every kernel here, and from a scalar loop.
+SEXP quarvel_test_nearest_two(SEXP points, SEXP centroids);
 SEXP quarvel_test_squared_bound(SEXP best);
 SEXP quarvel_test_pair_distances(SEXP centroids);
 // Distances and nearest choices of points taken by index against chosen centroid rows
@@ -85,6 +87,7 @@ extern "C" SEXP quarvel_work_thresholds(SEXP per_thread, SEXP cold);
   X(quarvel_test_ball_rings, 2)            \
   X(quarvel_test_ball_blocked_distances, 3) \
   X(quarvel_test_nearest_kernels, 4)        \
+  X(quarvel_test_nearest_two, 2)            \
   X(quarvel_test_squared_bound, 1)          \
   X(quarvel_test_pair_distances, 1)         \
   X(quarvel_test_gathered_kernels, 5)       \
