@@ -68,7 +68,7 @@ write.csv(runs, paste0(opts$out, "-runs.csv"), row.names = FALSE)
 med <- aggregate(cbind(whole, prepare, run, after) ~ algorithm + threads, runs, stats::median)
 fewest <- min(threads); most <- max(threads)
 lines <- c("# Fixed costs of a whole call and its scaling with threads", "",
-           sprintf("Uniform %s x %d, k = %d, iter.max = %d (%d passes), the same start; median of %d interleaved repetitions (bench/fixed_costs.R, %s).",
+           sprintf("Uniform %s x %d, k = %d, iter.max = %d (iter %d), the same start; median of %d interleaved repetitions (bench/fixed_costs.R, %s).",
                    format(n, big.mark = ",", scientific = FALSE), d, k, iter, runs$iter[1], reps,
                    format(Sys.Date())),
            sprintf("Load (1 min) at the start %s, at the end %s.", load_start, load_end), "",
