@@ -59,6 +59,8 @@ struct thread_scratch {
   // centroid, and candidate keys; sized by the search on first use.
   std::vector<float> squares;
   std::vector<std::uint64_t> keys;
+  // Elkan's search: the centroids a point held before its last, in a run that marks unsure.
+  std::vector<std::uint32_t> held;
   // The share of the points made exact in this thread's last block that went on to a search.
   float look_share = 0.0f;
   // Threads update their count and share once per block: padding keeps the next thread's

@@ -166,7 +166,7 @@ class elkan_bounds : public loosening_passes<elkan_bounds> {
         if (step(run, w))
           ++active;
         else
-          mark_unsure(run, w.i);
+          mark_unsure(run, w.i, &w.own, 1);
       }
       if (active == 0) break;
       for (std::size_t p = 0; p < paired_lanes; ++p) {
@@ -183,7 +183,7 @@ class elkan_bounds : public loosening_passes<elkan_bounds> {
         } else {
           // Its search is over: the round's last walker moves into its slot, with the
           // distance it has still to take.
-          mark_unsure(run, slots[p].i);
+          mark_unsure(run, slots[p].i, &slots[p].own, 1);
           --active;
           slots[p] = slots[active];
           sq[p] = sq[active];
@@ -213,24 +213,38 @@ class elkan_bounds : public loosening_passes<elkan_bounds> {
         }
       }
       if (!(run.gap[own] >= run.slack.widen(u))) {
+        scratch.held.clear();
         search(run, scratch, i, own, u, l);
-        mark_unsure(run, i);
+        mark_unsure(run, i, scratch.held.data(), scratch.held.size());
       }
     }
   }
 
   // A run in exact arithmetic, after point i's search: settled when every other centroid's
   // lower bound or half-distance from the point's centroid clears widen of its upper bound
-  // (core/float_slack.h), marked unsure otherwise.
-  void mark_unsure(const bound_run& run, std::size_t i) const {
+  // (core/float_slack.h), marked unsure otherwise. A centroid L the point held during the
+  // search (held, the first `count` of them; a point the search did not move has none that
+  // count) was measured, l[L], and the candidates passed over by L's half-distances were
+  // proved farther than L: when L is proved farther than the point's centroid, so are they.
+  // Without this nearly every point the first pass moves, from centroid 0 on, would be marked.
+  void mark_unsure(const bound_run& run, std::size_t i, const std::uint32_t* held, std::size_t count) const {
     if (run.unsure == nullptr) return;
     const std::size_t a = static_cast<std::size_t>(run.labels[i]);
     const float* l = lower_.row(i);
     const float* half = half_dist_.row(a);
     const float reach = run.slack.widen(upper_[i]);
-    std::size_t j = next_unpruned(l, half, reach, 0, run.k);
-    if (j == a) j = next_unpruned(l, half, reach, a + 1, run.k);
-    if (j < run.k) run.unsure[i] = 1;
+    for (std::size_t j = next_unpruned(l, half, reach, 0, run.k); j < run.k;
+         j = next_unpruned(l, half, reach, j + 1, run.k)) {
+      if (j == a) continue;
+      bool farther = false;
+      for (std::size_t h = 0; h < count && !farther; ++h) {
+        const std::size_t c = held[h];
+        farther = c != a && l[c] >= reach && half_dist_(c, j) >= run.slack.widen(l[c]);
+      }
+      if (farther) continue;
+      run.unsure[i] = 1;
+      return;
+    }
   }
 
   void search(bound_run& run, thread_scratch& scratch, std::size_t i, std::size_t own, float& u, float* l) {
@@ -258,6 +272,7 @@ class elkan_bounds : public loosening_passes<elkan_bounds> {
       ++scratch.count;
       l[j] = dj;
       if (run.slack.takes(dj, static_cast<int>(j), u, run.labels[i])) {
+        if (run.unsure != nullptr) scratch.held.push_back(static_cast<std::uint32_t>(run.labels[i]));
         u = dj;
         run.labels[i] = static_cast<int>(j);
         half = half_dist_.row(j);

@@ -301,8 +301,16 @@ QUARVEL_512 inline void nearest_pairs(const float* const* x, std::size_t d, cons
     nearest_pairs_by_run<Q>(xt, d, blocks, k, chosen, best);
 }
 
-// nearest_two_tile of nearest_kernel.inc for the 2Q points of x: each pair's lanes keep their
-// least squared distance and the next, joined per half at the end of each run.
+// Two lane sets' (least, second) joined lane by lane, as quarvel::join_two_least does.
+QUARVEL_512 inline void join_lanes(__m512& low, __m512& next, __m512 other_low, __m512 other_next) {
+  next = _mm512_min_ps(_mm512_min_ps(next, other_next), _mm512_max_ps(low, other_low));
+  low = _mm512_min_ps(low, other_low);
+}
+
+// nearest_two_tile of nearest_kernel.inc for the 2Q points of x, without a branch per point:
+// each lane keeps its least squared distance, the next, and the block of its least (the first
+// on a tie); at the end of a run the lanes of each half are joined by shuffles, and the
+// centroid is the lowest among the lanes that hold the half's least.
 template <int Q>
 QUARVEL_512 inline void nearest_two_pairs(const float* const* x, std::size_t d, const float* blocks, std::size_t k,
                                           int* chosen, float* least, float* second) {
@@ -311,7 +319,8 @@ QUARVEL_512 inline void nearest_two_pairs(const float* const* x, std::size_t d, 
   const float inf = std::numeric_limits<float>::infinity();
   alignas(64) __m512 xt[max_cols * Q];
   interleave<Q>(x, d, xt);
-  alignas(64) float sq[Q][run_blocks * 2 * centroid_block_width];
+  // Lane l of either half is centroid l of its block.
+  const __m512i lane_of = _mm512_set_epi32(7, 6, 5, 4, 3, 2, 1, 0, 7, 6, 5, 4, 3, 2, 1, 0);
   for (int p = 0; p < 2 * Q; ++p) {
     chosen[p] = -1;
     least[p] = second[p] = inf;
@@ -319,8 +328,12 @@ QUARVEL_512 inline void nearest_two_pairs(const float* const* x, std::size_t d, 
   for (std::size_t start = 0; start < nblocks; start += run_blocks) {
     const std::size_t count = nblocks - start < run_blocks ? nblocks - start : run_blocks;
     __m512 low[Q], next[Q];
+    __m512i at[Q];
     QUARVEL_UNROLL
-    for (int q = 0; q < Q; ++q) low[q] = next[q] = _mm512_set1_ps(inf);
+    for (int q = 0; q < Q; ++q) {
+      low[q] = next[q] = _mm512_set1_ps(inf);
+      at[q] = _mm512_set1_epi32(-1);
+    }
     for (std::size_t b = 0; b < count;) {
       __m512 acc[tile_blocks][Q];
       const int here = count - b >= tile_blocks ? tile_blocks : 1;
@@ -329,11 +342,13 @@ QUARVEL_512 inline void nearest_two_pairs(const float* const* x, std::size_t d, 
       else
         pair_distances<Q, 1>(xt, d, blocks + (start + b) * d * width, acc);
       for (int c = 0; c < here; ++c) {
+        const __m512i block = _mm512_set1_epi32(static_cast<int>(start + b + c));
         QUARVEL_UNROLL
         for (int q = 0; q < Q; ++q) {
-          _mm512_store_ps(sq[q] + (b + c) * 2 * width, acc[c][q]);
           // max_ps(m, a) is m > a ? m : a and min_ps(a, m) a < m ? a : m: a NaN squared
-          // distance is passed over by both.
+          // distance is passed over by all three.
+          const __mmask16 lower = _mm512_cmp_ps_mask(acc[c][q], low[q], _CMP_LT_OQ);
+          at[q] = _mm512_mask_mov_epi32(at[q], lower, block);
           next[q] = _mm512_min_ps(_mm512_max_ps(low[q], acc[c][q]), next[q]);
           low[q] = _mm512_min_ps(acc[c][q], low[q]);
         }
@@ -341,25 +356,27 @@ QUARVEL_512 inline void nearest_two_pairs(const float* const* x, std::size_t d, 
       b += static_cast<std::size_t>(here);
     }
     for (int q = 0; q < Q; ++q) {
-      alignas(64) float lo[2 * centroid_block_width], hi[2 * centroid_block_width];
-      _mm512_store_ps(lo, low[q]);
-      _mm512_store_ps(hi, next[q]);
+      // Each half's eight lanes joined: its (least, second) in every lane of the half.
+      __m512 lo = low[q], hi = next[q];
+      join_lanes(lo, hi, _mm512_shuffle_f32x4(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)),
+                 _mm512_shuffle_f32x4(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)));
+      join_lanes(lo, hi, _mm512_shuffle_ps(lo, lo, _MM_SHUFFLE(1, 0, 3, 2)),
+                 _mm512_shuffle_ps(hi, hi, _MM_SHUFFLE(1, 0, 3, 2)));
+      join_lanes(lo, hi, _mm512_shuffle_ps(lo, lo, _MM_SHUFFLE(2, 3, 0, 1)),
+                 _mm512_shuffle_ps(hi, hi, _MM_SHUFFLE(2, 3, 0, 1)));
+      // The lanes holding their half's least, and their centroids (blocks never exceed
+      // 2^28 here, so block * 8 + lane fits).
+      const __mmask16 holds = _mm512_cmp_ps_mask(low[q], lo, _CMP_EQ_OQ);
+      const __m512i centroid = _mm512_add_epi32(_mm512_slli_epi32(at[q], 3), lane_of);
+      alignas(64) float los[2 * centroid_block_width], his[2 * centroid_block_width];
+      _mm512_store_ps(los, lo);
+      _mm512_store_ps(his, hi);
       for (int h = 0; h < 2; ++h) {
         const int p = 2 * q + h;
-        float a = inf, s = inf;
-        for (std::size_t l = 0; l < width; ++l) quarvel::join_two_least(a, s, lo[h * width + l], hi[h * width + l]);
-        if (a < least[p]) {
-          const __m256 want = _mm256_set1_ps(a);
-          for (std::size_t b = 0; b < count; ++b) {
-            const unsigned eq = static_cast<unsigned>(_mm256_movemask_ps(
-                _mm256_cmp_ps(_mm256_load_ps(sq[q] + b * 2 * width + h * width), want, _CMP_EQ_OQ)));
-            if (eq) {
-              chosen[p] = static_cast<int>((start + b) * width + static_cast<unsigned>(__builtin_ctz(eq)));
-              break;
-            }
-          }
-        }
-        quarvel::join_two_least(least[p], second[p], a, s);
+        const float a = los[h * width];
+        if (a < least[p])
+          chosen[p] = _mm512_mask_reduce_min_epi32(static_cast<__mmask16>(holds & (h ? 0xff00u : 0x00ffu)), centroid);
+        quarvel::join_two_least(least[p], second[p], a, his[h * width]);
       }
     }
   }
