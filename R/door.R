@@ -12,14 +12,15 @@ door_prepare <- function(x, centers, k, init, init_given, iter.max, tol, threads
                          progress) {
   # Shards (kmeans_shards()) stay on their workers, which resolve `threads` each for itself.
   shards <- if (inherits(x, "kmeans_shards")) x$state
-  if (is.null(shards)) x <- as_point_matrix(x)
-  tol <- check_tol(tol)
+  # The values of x are checked by the pass that prepares the points.
+  if (is.null(shards)) x <- as_point_matrix(x, scan = FALSE)
   threads <- if (is.null(shards)) resolve_threads(threads) else
     if (!is.null(threads)) check_threads(threads, "`threads`")
+  points <- if (is.null(shards)) prepare_points(x, threads)
+  tol <- check_tol(tol)
   certified <- check_flag(certified, "certified")
   progress <- check_flag(progress, "progress")
   start <- centers_or_k(centers, k, init, init_given)
-  points <- if (is.null(shards)) prepare_points(x, threads)
   plan <- if (is.null(shards))
     seed_plan(x, start$centers, start$init, arg = start$init_arg, k_arg = start$k_arg, points = points)
   else shards_seed_plan(shards, start$centers, start$init, arg = start$init_arg, k_arg = start$k_arg)

@@ -11,8 +11,10 @@ row_list <- function(rows) {
   sprintf("%s %s", if (length(rows) == 1L) "row" else paste(length(rows), "rows, e.g."), shown)
 }
 
-# x as a double matrix, one point per row, keeping column names.
-as_point_matrix <- function(x, arg = "x") {
+# x as a double matrix, one point per row, keeping column names. With scan = FALSE a double
+# matrix is returned unscanned: the caller's native pass over it refuses NaN and infinite
+# values (prepare_points()), so the data are read once, not twice.
+as_point_matrix <- function(x, arg = "x", scan = TRUE) {
   if (is.null(x))
     stop_arg("`%s` is NULL; give a numeric matrix or a data frame of numeric columns, one point per row.", arg)
   if (is.data.frame(x)) {
@@ -38,17 +40,24 @@ as_point_matrix <- function(x, arg = "x") {
   # A double matrix is checked in one native pass and returned as it is, not copied. Any
   # finite scale will do: the runs centre and scale the data before rounding it to float.
   if (is.double(x)) {
+    if (!scan) return(x)
     scan <- .Call(quarvel_scan_values, x, resolve_threads(NULL))
     if (!scan$nan && !scan$infinite) return(x)
+    stop_not_finite(x, arg)
   }
+  # Integers are finite but for NA, which the conversion keeps.
+  if (anyNA(x)) stop_not_finite(x, arg)
+  storage.mode(x) <- "double"
+  x
+}
+
+# The refusal of a point matrix holding NA, NaN or infinite values, naming their rows.
+stop_not_finite <- function(x, arg) {
   if (anyNA(x))
     stop_arg("`%s` has missing (NA) or NaN values in %s; remove those rows (e.g. na.omit(%s)) or impute them.",
              arg, row_list(which(rowSums(is.na(x)) > 0)), arg)
-  storage.mode(x) <- "double"
-  if (any(is.infinite(x)))
-    stop_arg("`%s` has infinite values in %s; remove or replace them.", arg,
-             row_list(which(rowSums(is.infinite(x)) > 0)))
-  x
+  stop_arg("`%s` has infinite values in %s; remove or replace them.", arg,
+           row_list(which(rowSums(is.infinite(x)) > 0)))
 }
 
 is_whole_number <- function(v) is.numeric(v) && length(v) == 1L && !is.na(v) && is.finite(v) && v == round(v)

@@ -1,8 +1,11 @@
 # The points of x made ready for any number of runs: the columns centred and the whole
 # scaled by a power of two, then rounded to single precision, once (condition = FALSE: only
-# rounded). An external pointer; run_algorithm() takes it in place of x.
-prepare_points <- function(x, threads = 1L, condition = TRUE) {
-  .Call(quarvel_prepare, x, condition, as.integer(threads))
+# rounded). An external pointer; run_algorithm() takes it in place of x. With condition, the
+# same native passes refuse NA, NaN and infinite values, named as `arg`.
+prepare_points <- function(x, threads = 1L, condition = TRUE, arg = "x") {
+  points <- .Call(quarvel_prepare, x, condition, as.integer(threads))
+  if (is.character(points)) stop_not_finite(x, arg)
+  points
 }
 
 # One run of an algorithm from a k x d matrix of starting centroids, through the engine's

@@ -77,7 +77,10 @@ void release_points(SEXP handle) {
 }  // namespace quarvel
 
 // data: a double matrix; condition: whether to centre and scale before the cast to float;
-// threads. Returns an external pointer to the prepared points, released with it.
+// threads. Returns an external pointer to the prepared points, released with it. With
+// condition, a value that is not finite gives "nan" (some value is NaN) or "infinite"
+// instead, for R to word the refusal: the check is part of the pass that finds the ranges.
+// Without, the values are only rounded, whatever they are (the defined routines' tests).
 extern "C" SEXP quarvel_prepare(SEXP dataSEXP, SEXP conditionSEXP, SEXP threadsSEXP) {
   BEGIN_RCPP
   using namespace quarvel;
@@ -85,10 +88,20 @@ extern "C" SEXP quarvel_prepare(SEXP dataSEXP, SEXP conditionSEXP, SEXP threadsS
   const bool condition = Rcpp::as<bool>(conditionSEXP);
   // Every region asks the thread owner, which keeps a forked child on one thread.
   const int threads = Rcpp::as<int>(threadsSEXP);
+  const point_view view = view_of(data);
+  conditioning by;
+  if (condition) {
+    const column_ranges ranges = ranges_of(view, threads);
+    if (ranges.nan) return Rf_mkString("nan");
+    if (ranges.infinite) return Rf_mkString("infinite");
+    by = conditioning_for(ranges);
+  } else {
+    by.offset.assign(view.d, 0.0);
+  }
   std::unique_ptr<conditioned_points> points(with_sizes(
       "the data", static_cast<std::size_t>(data.nrow()), -1,
       static_cast<std::size_t>(data.ncol()),
-      [&] { return new conditioned_points(condition_points(view_of(data), threads, condition)); }));
+      [&] { return new conditioned_points(condition_points(view, by, threads, condition)); }));
   SEXP handle = PROTECT(R_MakeExternalPtr(points.get(), R_NilValue, R_NilValue));
   points.release();
   R_RegisterCFinalizerEx(handle, release_points, TRUE);
@@ -212,7 +225,16 @@ extern "C" SEXP quarvel_run(SEXP dataSEXP, SEXP centroidsSEXP, SEXP algorithmSEX
         exact_centres(static_cast<int>(c), static_cast<int>(j)) = result.exact_centroids[c * d + j];
   }
   Rcpp::IntegerVector cluster(allocate_protected(INTSXP, static_cast<R_xlen_t>(result.labels.size())));
-  for (std::size_t i = 0; i < result.labels.size(); ++i) cluster[static_cast<R_xlen_t>(i)] = result.labels[i] + 1;
+  {
+    // On the run's threads: the first touch of a fresh vector of millions of labels is
+    // thousands of page faults, which one thread alone would take in turn.
+    const std::size_t n = result.labels.size();
+    const int* from = result.labels.data();
+    int* to = cluster.begin();
+    const thread_team team = threads_for_work(run.threads, static_cast<double>(n) / 8.0);
+#pragma omp parallel for schedule(static) num_threads(team_size(team))
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i] + 1;
+  }
   std::vector<int> emptied;
   for (std::size_t c = 0; c < result.emptied.size(); ++c)
     if (result.emptied[c]) emptied.push_back(static_cast<int>(c) + 1);

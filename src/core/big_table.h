@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__linux__)
@@ -63,6 +64,32 @@ bool operator!=(const big_table_allocator<T>&, const big_table_allocator<U>&) { 
 // A vector of a table that may be large (per point, or points by coordinates).
 template <class T>
 using big_vector = std::vector<T, big_table_allocator<T>>;
+
+// The same storage for a table that a threaded pass writes whole before any read: made with
+// a size alone, its values are left unset (a value given is still stored), so that its pages
+// are first touched, and faulted in, by the threads of that pass rather than by one memset.
+// Any two compare equal, by big_table_allocator's operators.
+template <class T>
+struct unset_table_allocator : big_table_allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = unset_table_allocator<U>;
+  };
+  unset_table_allocator() = default;
+  template <class U>
+  unset_table_allocator(const unset_table_allocator<U>&) {}
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+template <class T>
+using unset_vector = std::vector<T, unset_table_allocator<T>>;
 
 }  // namespace quarvel
 

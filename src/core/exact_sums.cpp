@@ -51,8 +51,6 @@ void normalise_words(std::int64_t* w, std::size_t width) {
 // changes nothing.
 template <class Get>
 exact_layout layout_of(std::size_t n, std::size_t d, int threads, Get get) {
-  exact_layout out;
-  out.d = d;
   std::vector<int> lo(d, 2045), hi(d, 0);
   const thread_team team = threads_for_work(threads, static_cast<double>(n) * static_cast<double>(d) / 8.0);
   const int t_count = team_size(team);
@@ -78,17 +76,7 @@ exact_layout layout_of(std::size_t n, std::size_t d, int threads, Get get) {
       lo[j] = std::min(lo[j], lo_t[static_cast<std::size_t>(t) * d + j]);
       hi[j] = std::max(hi[j], hi_t[static_cast<std::size_t>(t) * d + j]);
     }
-  out.base.resize(d);
-  std::size_t width = 1;
-  for (std::size_t j = 0; j < d; ++j) {
-    if (lo[j] > hi[j]) lo[j] = hi[j];  // a column of zeros
-    out.base[j] = lo[j] >> 5;
-    // A value spans three words from its own; the carries of 2^31 terms need one more.
-    const int top = (hi[j] >> 5) + 3;
-    width = std::max(width, static_cast<std::size_t>(top - out.base[j] + 1));
-  }
-  out.width = width;
-  return out;
+  return exact_layout::of_positions(lo, hi);
 }
 
 // The nearest binary floating-point value of `bits` significant bits whose smallest
@@ -143,6 +131,24 @@ void quotient_parts(const std::int64_t* words, std::size_t width, int scale, lon
 }
 
 }  // namespace
+
+exact_layout exact_layout::of_positions(const std::vector<int>& lo_given, const std::vector<int>& hi) {
+  const std::size_t d = hi.size();
+  exact_layout out;
+  out.d = d;
+  out.base.resize(d);
+  std::size_t width = 1;
+  for (std::size_t j = 0; j < d; ++j) {
+    const int top_position = std::max(hi[j], 0);
+    const int lo = std::min(lo_given[j], top_position);  // a column of zeros
+    out.base[j] = lo >> 5;
+    // A value spans three words from its own; the carries of 2^31 terms need one more.
+    const int top = (top_position >> 5) + 3;
+    width = std::max(width, static_cast<std::size_t>(top - out.base[j] + 1));
+  }
+  out.width = width;
+  return out;
+}
 
 exact_layout exact_layout::of(const float_rows& points, int threads) {
   return layout_of(points.rows(), points.cols(), threads,

@@ -21,11 +21,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/float_rows.h"
 
 namespace quarvel {
+
+// The exponent position p of a finite nonzero double, m * 2^(p - 1074); -1 for +-0, Inf and
+// NaN, which take no words.
+inline int exact_position(double v) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  const int e = static_cast<int>((bits >> 52) & 0x7ffu);
+  if (e == 0x7ff || (bits << 1) == 0) return -1;
+  return e == 0 ? 0 : e - 1;
+}
 
 // The words a column's sums need: from the smallest to the largest exponent position among
 // its nonzero values. Built once per table, shared by every accumulator.
@@ -36,6 +47,9 @@ struct exact_layout {
   static exact_layout of(const float_rows& points, int threads = 1);
   // n points of d doubles, coordinate t of point i at columns[t][i].
   static exact_layout of(const double* const* columns, std::size_t n, std::size_t d, int threads = 1);
+  // From each column's lowest and highest exact_position (lo > hi: no nonzero value), as a
+  // pass that reads the values for another purpose gathers them.
+  static exact_layout of_positions(const std::vector<int>& lo, const std::vector<int>& hi);
 };
 
 class exact_sums {

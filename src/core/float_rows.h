@@ -28,11 +28,19 @@ inline std::size_t checked_table_size(long long rows, long long cols) {
   return r * c;
 }
 
+// The tag of a table whose values are left unset, for a pass that writes every one.
+struct unset_values_t {};
+constexpr unset_values_t unset_values{};
+
 class float_rows {
  public:
   float_rows() = default;
   float_rows(long long rows, long long cols)
       : values_(checked_table_size(rows, cols), 0.0f),
+        rows_(static_cast<std::size_t>(rows)),
+        cols_(static_cast<std::size_t>(cols)) {}
+  float_rows(long long rows, long long cols, unset_values_t)
+      : values_(checked_table_size(rows, cols)),
         rows_(static_cast<std::size_t>(rows)),
         cols_(static_cast<std::size_t>(cols)) {}
 
@@ -54,7 +62,7 @@ class float_rows {
   }
 
  private:
-  big_vector<float> values_;
+  unset_vector<float> values_;
   std::size_t rows_ = 0;
   std::size_t cols_ = 0;
 };

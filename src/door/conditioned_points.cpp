@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "core/exact_door.h"
@@ -21,24 +22,66 @@ int scale_for(double largest) {
 
 }  // namespace
 
+namespace {
+
+// The rows of thread t's share of n, in whole blocks, so that no two threads write into one
+// cache line of a float table.
+std::size_t share_start(int t, int threads, std::size_t n) {
+  const std::size_t blocks = (n + parallel_block - 1) / parallel_block;
+  return std::min(n, blocks * static_cast<std::size_t>(t) / static_cast<std::size_t>(threads) * parallel_block);
+}
+
+}  // namespace
+
 column_ranges ranges_of(const point_view& view, int threads) {
   const std::size_t n = view.n, d = view.d;
   column_ranges out;
   out.lo.assign(d, 0.0);
   out.hi.assign(d, 0.0);
+  if (n == 0) return out;
   // Reading a value costs a fraction of a distance coordinate.
   const thread_team team = threads_for_work(threads, static_cast<double>(n) * static_cast<double>(d) / 8.0);
-  // Each column on one thread, so no thread count changes them.
+  const int t_count = team_size(team);
+  std::vector<double> lo(static_cast<std::size_t>(t_count) * d), hi(lo.size());
+  std::vector<unsigned char> nan(static_cast<std::size_t>(t_count), 0), infinite(nan.size(), 0);
 #pragma omp parallel for schedule(static) num_threads(team_size(team))
-  for (std::size_t j = 0; j < (n > 0 ? d : 0); ++j) {
-    const double* col = view.values + j * n;
-    double a = col[0], b = col[0];
-    for (std::size_t i = 1; i < n; ++i) {
-      a = std::min(a, col[i]);
-      b = std::max(b, col[i]);
+  for (int t = 0; t < t_count; ++t) {
+    const std::size_t from = share_start(t, t_count, n), to = share_start(t + 1, t_count, n);
+    bool has_nan = false, has_infinite = false;
+    for (std::size_t j = 0; j < d; ++j) {
+      const double* col = view.values + j * n;
+      double a = std::numeric_limits<double>::infinity(), b = -a;
+      bool odd = false;  // NaN or infinite
+      for (std::size_t i = from; i < to; ++i) {
+        const double v = col[i];
+        odd = odd || !(std::fabs(v) < std::numeric_limits<double>::infinity());
+        a = v < a ? v : a;
+        b = v > b ? v : b;
+      }
+      if (odd)
+        for (std::size_t i = from; i < to; ++i) {
+          has_nan = has_nan || col[i] != col[i];
+          has_infinite = has_infinite || std::fabs(col[i]) == std::numeric_limits<double>::infinity();
+        }
+      lo[static_cast<std::size_t>(t) * d + j] = a;
+      hi[static_cast<std::size_t>(t) * d + j] = b;
     }
-    out.lo[j] = a;
-    out.hi[j] = b;
+    nan[static_cast<std::size_t>(t)] = has_nan;
+    infinite[static_cast<std::size_t>(t)] = has_infinite;
+  }
+  for (std::size_t j = 0; j < d; ++j) {
+    double a = std::numeric_limits<double>::infinity(), b = -a;
+    for (int t = 0; t < t_count; ++t) {
+      a = std::min(a, lo[static_cast<std::size_t>(t) * d + j]);
+      b = std::max(b, hi[static_cast<std::size_t>(t) * d + j]);
+    }
+    // -0 and +0 compare equal: which a share met first must not matter.
+    out.lo[j] = a + 0.0;
+    out.hi[j] = b + 0.0;
+  }
+  for (int t = 0; t < t_count; ++t) {
+    out.nan = out.nan || nan[static_cast<std::size_t>(t)];
+    out.infinite = out.infinite || infinite[static_cast<std::size_t>(t)];
   }
   return out;
 }
@@ -81,8 +124,9 @@ conditioned_points condition_points(const point_view& view, const conditioning& 
   out.scale = by.scale;
   // Reading and rounding a value costs a fraction of a distance coordinate.
   const thread_team team = threads_for_work(threads, static_cast<double>(n) * static_cast<double>(d) / 8.0);
-  out.points = float_rows(static_cast<long long>(n), static_cast<long long>(d));
-  const std::size_t blocks = (n + parallel_block - 1) / parallel_block;
+  const int t_count = team_size(team);
+  // Every value is written below, each row by the thread that will read it first.
+  out.points = float_rows(static_cast<long long>(n), static_cast<long long>(d), unset_values);
   float_rows& rows = out.points;
   const int scale = out.scale;
   // A product by a power of two rounds once, as ldexp does, and costs no call; ldexp remains
@@ -90,28 +134,52 @@ conditioned_points condition_points(const point_view& view, const conditioning& 
   const bool by_product = scale > -1000 && scale < 1000;
   const double factor = by_product ? std::ldexp(1.0, scale) : 1.0;
   const double* offset = out.offset.data();
+  // Per thread and column, the lowest and highest exponent positions of the doubles and of
+  // their floats: the words of both exact layouts, gathered in the same pass.
+  const std::size_t slots = static_cast<std::size_t>(t_count) * d;
+  std::vector<int> data_lo(slots, 2045), data_hi(slots, -1), float_lo(slots, 2045), float_hi(slots, -1);
 #pragma omp parallel for schedule(static) num_threads(team_size(team))
-  for (std::size_t b = 0; b < blocks; ++b) {
-    const std::size_t end = std::min(n, (b + 1) * parallel_block);
-    for (std::size_t i = b * parallel_block; i < end; ++i) {
-      float* row = rows.row(i);
-      if (!condition) {
-        for (std::size_t j = 0; j < d; ++j) row[j] = static_cast<float>(view.values[i + j * n]);
-        continue;
-      }
-      if (by_product) {
-        for (std::size_t j = 0; j < d; ++j)
-          row[j] = static_cast<float>((view.values[i + j * n] - offset[j]) * factor) + 0.0f;
-      } else {
-        for (std::size_t j = 0; j < d; ++j)
-          row[j] = static_cast<float>(std::ldexp(view.values[i + j * n] - offset[j], scale)) + 0.0f;
+  for (int t = 0; t < t_count; ++t) {
+    const std::size_t from = share_start(t, t_count, n), to = share_start(t + 1, t_count, n);
+    int* dl = data_lo.data() + static_cast<std::size_t>(t) * d;
+    int* dh = data_hi.data() + static_cast<std::size_t>(t) * d;
+    int* fl = float_lo.data() + static_cast<std::size_t>(t) * d;
+    int* fh = float_hi.data() + static_cast<std::size_t>(t) * d;
+    for (std::size_t i0 = from; i0 < to; i0 += parallel_block) {
+      const std::size_t end = std::min(to, i0 + parallel_block);
+      for (std::size_t j = 0; j < d; ++j) {
+        const double* col = view.values + j * n;
+        int a = dl[j], b = dh[j], fa = fl[j], fb = fh[j];
+        for (std::size_t i = i0; i < end; ++i) {
+          const double v = col[i];
+          float f;
+          if (!condition) f = static_cast<float>(v);
+          else if (by_product) f = static_cast<float>((v - offset[j]) * factor) + 0.0f;
+          else f = static_cast<float>(std::ldexp(v - offset[j], scale)) + 0.0f;
+          rows.row(i)[j] = f;
+          const int p = exact_position(v), q = exact_position(static_cast<double>(f));
+          a = std::min(a, p < 0 ? 2045 : p);
+          b = std::max(b, p);
+          fa = std::min(fa, q < 0 ? 2045 : q);
+          fb = std::max(fb, q);
+        }
+        dl[j] = a;
+        dh[j] = b;
+        fl[j] = fa;
+        fh[j] = fb;
       }
     }
   }
-  out.layout = exact_layout::of(out.points, threads);
-  std::vector<const double*> columns(d);
-  for (std::size_t j = 0; j < d; ++j) columns[j] = view.values + j * n;
-  out.data_layout = exact_layout::of(columns.data(), n, d, threads);
+  std::vector<int> lo(d, 2045), hi(d, -1), flo(d, 2045), fhi(d, -1);
+  for (std::size_t s = 0; s < slots; ++s) {
+    const std::size_t j = s % d;
+    lo[j] = std::min(lo[j], data_lo[s]);
+    hi[j] = std::max(hi[j], data_hi[s]);
+    flo[j] = std::min(flo[j], float_lo[s]);
+    fhi[j] = std::max(fhi[j], float_hi[s]);
+  }
+  out.layout = exact_layout::of_positions(flo, fhi);
+  out.data_layout = exact_layout::of_positions(lo, hi);
   return out;
 }
 

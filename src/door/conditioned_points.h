@@ -30,9 +30,12 @@ struct conditioned_points {
   void restore(const float_rows& rows, double* out) const;
 };
 
-// Per column, the smallest and largest value.
+// Per column, the smallest and largest value (zeros as +0), and whether any value is NaN or
+// infinite (the ranges then mean nothing). One threaded pass, by blocks of rows; ranges and
+// flags merge by min, max and or, so no thread count changes them.
 struct column_ranges {
   std::vector<double> lo, hi;
+  bool nan = false, infinite = false;
 };
 column_ranges ranges_of(const point_view& view, int threads);
 
@@ -45,7 +48,8 @@ struct conditioning {
 };
 conditioning conditioning_for(const column_ranges& ranges);
 
-// The caller has checked that every value is finite. Without condition, the offsets are 0
+// The caller has checked that every value is finite (ranges_of tells). One threaded pass
+// writes the float table and gathers both exact layouts. Without condition, the offsets are 0
 // and the scale 1: each value is only rounded to float.
 conditioned_points condition_points(const point_view& view, int threads, bool condition = true);
 // The same with given offsets and scale (those of a larger table this one is part of).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/big_table.h"
 #include "core/parallel.h"
 #include "kernels/nearest_kernels.h"
 
@@ -135,16 +136,33 @@ double sum_to_double(Acc s) {
   return static_cast<double>(s);
 }
 
-// withinss of the clusters c with c % stride == first: rowSums((x - centers[cluster, ])^2),
-// then sum() over each cluster's points in point order, into the caller's own within and
-// size (k entries each: a thread's private copies, so that no two threads write to one cache
-// line). A run of points of one cluster is summed in a register; the arithmetic is the same
-// as through the array.
+// Each point's squared distance to its centre as rowSums((x - centers[cluster, ])^2) forms
+// it: the coordinates' squares summed in order, in Acc, rounded to double. OUT row[i] for the
+// points in [from, to).
 template <typename Acc>
-void within_sums(const column_view& points, const double* centres, const int* labels,
-                 std::size_t first, std::size_t stride, std::vector<Acc>& within, int* size) {
-  const std::size_t n = points.n, d = points.d();
+void row_distances(const column_view& points, const double* centres, const int* labels,
+                   std::size_t from, std::size_t to, double* row) {
+  const std::size_t d = points.d();
   const double* const* cols = points.columns.data();
+  for (std::size_t i = from; i < to; ++i) {
+    const double* centre = centres + static_cast<std::size_t>(labels[i] - 1) * d;
+    Acc r = 0;
+    for (std::size_t t = 0; t < d; ++t) {
+      const double e = cols[t][i] - centre[t];
+      const double sq = e * e;
+      r += sq;
+    }
+    row[i] = static_cast<double>(r);
+  }
+}
+
+// withinss of the clusters c with c % stride == first: sum() over each cluster's row
+// distances in point order, into within and size (k entries each; only those clusters are
+// written). A run of points of one cluster is summed in a register; the arithmetic is the
+// same as through the array.
+template <typename Acc>
+void within_sums(const double* row, const int* labels, std::size_t n, std::size_t first,
+                 std::size_t stride, std::vector<Acc>& within, int* size) {
   std::size_t current = within.size();  // none yet
   Acc run = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -155,47 +173,42 @@ void within_sums(const column_view& points, const double* centres, const int* la
       current = c;
       run = within[c];
     }
-    const double* centre = centres + c * d;
-    Acc row = 0;
-    for (std::size_t t = 0; t < d; ++t) {
-      const double e = cols[t][i] - centre[t];
-      const double sq = e * e;
-      row += sq;
-    }
-    run += static_cast<double>(row);
+    run += row[i];
     ++size[c];
   }
   if (current < within.size()) within[current] = run;
 }
 
-// sum(scale(x, scale = FALSE)^2): the column means as colMeans() forms them, then one sum
-// over every value, column after column. The means of four columns are summed side by side
-// (each in its own order); the total is one chain, as in sum().
+// colMeans(x) of columns t0 .. t0 + 3 (those below d): each column's values summed in order
+// in Acc, divided by n. Four chains side by side, each in its own order. OUT mean[t].
 template <typename Acc>
-double total_sum(const column_view& points) {
-  const std::size_t n = points.n, d = points.d();
-  std::vector<double> mean(d);
-  for (std::size_t t0 = 0; t0 < d; t0 += 4) {
-    const std::size_t w = d - t0 < 4 ? d - t0 : 4;
-    Acc s[4] = {0, 0, 0, 0};
-    const double* c[4];
-    for (std::size_t u = 0; u < w; ++u) c[u] = points.columns[t0 + u];
-    if (w == 4) {
-      for (std::size_t i = 0; i < n; ++i) {
-        s[0] += c[0][i];
-        s[1] += c[1][i];
-        s[2] += c[2][i];
-        s[3] += c[3][i];
-      }
-    } else {
-      for (std::size_t u = 0; u < w; ++u)
-        for (std::size_t i = 0; i < n; ++i) s[u] += c[u][i];
+void column_means_of(const column_view& points, std::size_t t0, double* mean) {
+  const std::size_t n = points.n, w = std::min<std::size_t>(4, points.d() - t0);
+  Acc s[4] = {0, 0, 0, 0};
+  const double* c[4];
+  for (std::size_t u = 0; u < w; ++u) c[u] = points.columns[t0 + u];
+  if (w == 4) {
+    for (std::size_t i = 0; i < n; ++i) {
+      s[0] += c[0][i];
+      s[1] += c[1][i];
+      s[2] += c[2][i];
+      s[3] += c[3][i];
     }
-    for (std::size_t u = 0; u < w; ++u) {
-      s[u] /= static_cast<Acc>(n);
-      mean[t0 + u] = static_cast<double>(s[u]);
-    }
+  } else {
+    for (std::size_t u = 0; u < w; ++u)
+      for (std::size_t i = 0; i < n; ++i) s[u] += c[u][i];
   }
+  for (std::size_t u = 0; u < w; ++u) {
+    s[u] /= static_cast<Acc>(n);
+    mean[t0 + u] = static_cast<double>(s[u]);
+  }
+}
+
+// sum(scale(x, scale = FALSE)^2) from the column means: one sum over every value, column
+// after column, as in sum().
+template <typename Acc>
+double total_sum(const column_view& points, const std::vector<double>& mean) {
+  const std::size_t n = points.n, d = points.d();
   Acc total = 0;
   for (std::size_t t = 0; t < d; ++t) {
     const double* col = points.columns[t];
@@ -209,37 +222,49 @@ double total_sum(const column_view& points) {
   return sum_to_double(total);
 }
 
-// The total on one thread while the others share the clusters: every sum keeps its order
-// whatever the number of threads.
+// One region: the column means and the row distances by blocks of points (each result its
+// own, in its own order), then the total, one chain, on one thread while the
+// others share the clusters' chains. Every sum keeps its order whatever the number of
+// threads.
 template <typename Acc>
 void fit_sums_with(const column_view& points, const double* centres, std::size_t k,
                    const int* labels, double* withinss, int* size, double& totss, int threads) {
+  const std::size_t n = points.n, d = points.d();
   std::vector<Acc> within(k, Acc(0));
   for (std::size_t c = 0; c < k; ++c) size[c] = 0;
+  unset_vector<double> row(n);  // written whole by the first loop, on its threads
+  std::vector<double> mean(d);
   // About 8 units a coordinate: (long) double arithmetic in one chain per sum, one value at a
   // time (1,000,000 x 8 takes ~35 ms on one thread, ~0.5 ns a unit as the float passes).
-  const thread_team team =
-      threads_for_work(threads, 8.0 * static_cast<double>(points.n) * static_cast<double>(points.d()));
+  const thread_team team = threads_for_work(threads, 8.0 * static_cast<double>(n) * static_cast<double>(d));
   const int t_count = team_size(team);
-  if (t_count == 1) {
-    within_sums(points, centres, labels, 0, 1, within, size);
-    totss = total_sum<Acc>(points);
-  } else {
-    const std::size_t stride = static_cast<std::size_t>(t_count - 1);
+  const std::size_t blocks = (n + point_block - 1) / point_block;
+  const std::size_t groups = (d + 3) / 4;
 #pragma omp parallel num_threads(team_size(team))
-    {
-      const int t = thread_number();
-      if (t == 0) {
-        totss = total_sum<Acc>(points);
-      } else {
-        const std::size_t first = static_cast<std::size_t>(t - 1);
-        std::vector<Acc> mine(k, Acc(0));
-        std::vector<int> my_size(k, 0);
-        within_sums(points, centres, labels, first, stride, mine, my_size.data());
-        for (std::size_t c = first; c < k; c += stride) {
-          within[c] = mine[c];
-          size[c] = my_size[c];
-        }
+  {
+    // The means' chains first, four columns to a thread; the threads without one start on
+    // the rows, which the others join when their chains end.
+#pragma omp for schedule(static) nowait
+    for (std::size_t g = 0; g < groups; ++g) column_means_of<Acc>(points, 4 * g, mean.data());
+#pragma omp for schedule(dynamic, 64)
+    for (std::size_t b = 0; b < blocks; ++b)
+      row_distances<Acc>(points, centres, labels, b * point_block, std::min(n, (b + 1) * point_block), row.data());
+    // The implicit barrier: rows and means are complete.
+    const int me = thread_number();
+    if (t_count == 1) {
+      within_sums(row.data(), labels, n, 0, 1, within, size);
+      totss = total_sum<Acc>(points, mean);
+    } else if (me == 0) {
+      totss = total_sum<Acc>(points, mean);
+    } else {
+      // Into copies of the thread's own, so that no two threads write to one cache line.
+      const std::size_t first = static_cast<std::size_t>(me - 1), stride = static_cast<std::size_t>(t_count - 1);
+      std::vector<Acc> mine(k, Acc(0));
+      std::vector<int> my_size(k, 0);
+      within_sums(row.data(), labels, n, first, stride, mine, my_size.data());
+      for (std::size_t c = first; c < k; c += stride) {
+        within[c] = mine[c];
+        size[c] = my_size[c];
       }
     }
   }

@@ -137,6 +137,21 @@ test_that("a double matrix passes the door's checks without a copy, other input 
   }
 })
 
+test_that("the door's one pass over x refuses a value that is not finite in any thread's share", {
+  set.seed(14)
+  x <- matrix(rnorm(3000 * 3), ncol = 3)
+  cases <- list(list(row = 3000, col = 3, value = NaN, msg = "missing \\(NA\\) or NaN values in row 3000;"),
+                list(row = 1, col = 1, value = -Inf, msg = "infinite values in row 1;"),
+                list(row = 1537, col = 2, value = Inf, msg = "infinite values in row 1537;"),
+                list(row = c(700, 2900), col = 3:2, value = c(Inf, NA), msg = "NaN values in row 2900;"))
+  for (case in cases) {
+    y <- x
+    y[cbind(case$row, case$col)] <- case$value
+    for (threads in c(1L, 3L))
+      expect_error(qkmeans(y, 4, threads = threads), case$msg, info = paste(case$row, threads))
+  }
+})
+
 test_that("an observer can stop a run, and an interrupted run leaves R working", {
   set.seed(13)
   x <- matrix(rnorm(3000), ncol = 3)
