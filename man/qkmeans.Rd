@@ -212,13 +212,14 @@ With \code{algorithm = "auto"} and \code{certified = TRUE} (the default)
 the run may change algorithm between passes: certified, every algorithm's
 pass gives Lloyd's labels from the same centroids, so only the work
 changes. Where the rule below names Lloyd, Lloyd runs alone; where it
-names a bound algorithm, the run starts with Hamerly and goes back to
-Lloyd when a measured Hamerly pass costs more than Lloyd's would. Lloyd's
-passes then keep Hamerly's bounds for a sample of 256 points alongside
-(when n is at least 16,384; their distances are counted), and the run
-returns to Hamerly once the sample foretells a pass cheaper than Lloyd's
-by enough to pay for Hamerly's first, full pass within as many passes as
-the run has made so far. Costs are counted work (distances
+names a bound algorithm, the run starts with Lloyd's passes, which leave
+each point's nearest and second-nearest distance: Hamerly's two bounds,
+exact. Once those bounds, loosened by the centroids' moves, foretell a
+bound pass cheaper than Lloyd's, the run goes on with Hamerly from them and
+now and then tries Annulus and Exponion on the live run (all three keep
+the same two bounds a point, so one takes over from another between
+passes), keeping the cheapest; it goes back to Lloyd after two passes in a
+row that cost more than Lloyd's would. Costs are counted work (distances
 and bound tests, weighted by what each costs on one thread against
 Lloyd's blocked kernel), never clock time, so what runs, and the
 distance count, are the same on any thread count. The fit's

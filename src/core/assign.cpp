@@ -114,7 +114,7 @@ void assign_points(const float_rows& points, const float_rows& centroids, int k,
 
 void assign_marking(const float_rows& points, const float_rows& centroids, const float_slack& slack,
                     labels_t& labels, unsigned char* unsure, distance_counter& count, centroid_blocks& scratch,
-                    int threads) {
+                    int threads, const point_bounds* bounds) {
   const std::size_t n = points.rows(), d = points.cols(), k = centroids.rows();
   scratch.load(centroids);
   const thread_team team = threads_for_work(threads, distance_work(static_cast<double>(n) * k, d));
@@ -129,6 +129,11 @@ void assign_marking(const float_rows& points, const float_rows& centroids, const
       labels[start + i] = found[i] < 0 ? 0 : found[i];
       if (found[i] < 0 || !(near <= float_max) || !(std::sqrt(second[i]) >= slack.widen(near)))
         unsure[start + i] = 1;
+    }
+    if (bounds == nullptr) continue;
+    for (std::size_t i = 0; i < m; ++i) {
+      bounds->upper[start + i] = found[i] < 0 ? float_max : std::sqrt(least[i]);
+      bounds->lower[start + i] = found[i] < 0 ? 0.0f : std::sqrt(second[i]);
     }
   }
   count += static_cast<distance_counter>(n) * k;

@@ -8,6 +8,7 @@
 #include "core/distance.h"
 #include "core/float_rows.h"
 #include "core/float_slack.h"
+#include "core/iteration_step.h"
 
 namespace quarvel {
 
@@ -48,10 +49,12 @@ void assign_points(const float_rows& points, const float_rows& centroids, int k,
 // slack.widen of the nearest (core/float_slack.h), so that the loop decides it again; a point
 // not marked has the exact nearest centre. Each point is decided on its own, so the threads
 // change nothing. OUT labels; INOUT unsure (marks set, none cleared), count (+ n * k);
-// scratch is reloaded from centroids.
+// scratch is reloaded from centroids. With bounds, also per point the nearest and the
+// second-nearest float distance, Hamerly's two bounds made exact (a point with no nearest
+// gets the bounds that make a bound pass search it: the largest float and 0).
 void assign_marking(const float_rows& points, const float_rows& centroids, const float_slack& slack,
                     labels_t& labels, unsigned char* unsure, distance_counter& count, centroid_blocks& scratch,
-                    int threads = 1);
+                    int threads = 1, const point_bounds* bounds = nullptr);
 
 // The first assignment of the bound-based drivers: as above but with the label reset to 0
 // for every point and no statistics. Adds n * k to count.

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/assign.h"
 #include "core/distance.h"
 #include "core/driver.h"
 #include "core/steps.h"
@@ -17,15 +18,15 @@ namespace {
 // What a pass costs, in units of one distance of Lloyd's pass at this width. A distance of
 // Lloyd's costs about d + lloyd_overhead coordinate steps; a counted distance of a bound
 // algorithm per_coordinate * d + per_distance, its bound test of a point per_point, and its
-// pass per_pair for each pair of centroids. Fitted on the path qkmeans() runs (certified,
-// exact arithmetic on the doubles, each pass the float filter), one thread, from the time
-// and count of the passes after the first (runs of 6 and 18 iterations, the difference over
-// 12) on eight shapes from 200,000 x 2 to 50,000 x 64, k from 50 to 1,000
-// (bench/auto_calibrate.R, bench/results/auto-calibrate-exact.csv; load average 33 to 40 on
-// 8 shared cores, so a rough fit: it foretells a pass within about 0.6x to 1.4x, which is why
-// auto tries the algorithms on the run rather than trusting the fit alone). Per counted
-// distance, a later pass cost Hamerly 0.8x to 2.3x Lloyd's, Annulus 1.3x to 11x, Exponion
-// 1.4x to 50x, Exponion's dearest at large k, where its lists dominate.
+// pass per_pair for each pair of centroids. Fitted by least squares on the path qkmeans()
+// runs (certified, exact arithmetic on the doubles, Lloyd's pass marking its own unsure
+// points), one thread, from the time and count of the passes after the first (runs of 6
+// and 18 iterations, the difference over 12) on eight shapes from 200,000 x 2 to
+// 50,000 x 64, k from 50 to 1,000 (bench/auto_calibrate.R,
+// bench/results/auto-calibrate-exact.csv; load average about 14 on 8 shared cores). A
+// rough fit, within about 0.6x to 1.6x of a pass, which is why auto tries the algorithms
+// on the run rather than trusting it alone. A later pass over Lloyd's measured there:
+// Hamerly 0.32 to 1.6, Annulus 0.31 to 1.8, Exponion 0.27 to 1.8 (uniform d = 32).
 constexpr double lloyd_overhead = 4.0;
 struct pass_price {
   const driver* algorithm;
@@ -54,9 +55,9 @@ double price_of(const pass_price& p, const loop_state& s, double distances, doub
 constexpr int hamerly = 0;
 constexpr int bound_kinds = 3;
 const pass_price prices[bound_kinds] = {
-    {&hamerly_driver, 1.28, 1.9, 125.0, 0.0},
-    {&annulus_driver, 1.43, 3.2, 177.0, 38.0},
-    {&exponion_driver, 1.19, 10.4, 116.0, 208.0},
+    {&hamerly_driver, 2.40, 13.0, 98.0, 0.0},
+    {&annulus_driver, 2.36, 20.2, 261.0, 107.0},
+    {&exponion_driver, 2.33, 15.0, 317.0, 535.0},
 };
 
 // The probe: Hamerly's bounds kept for a fixed sample of the points while Lloyd runs, which
@@ -68,7 +69,7 @@ constexpr std::size_t probe_spread = 64;
 // A bound algorithm is tried when the probe foretells a pass at most this share of Lloyd's
 // and its first pass, a full search, is paid back within as many passes as the run has made
 // so far (a run that has gone t passes is taken to go about t more, up to its limit); it is
-// dropped when a measured pass costs more than Lloyd's.
+// dropped after two home passes in a row priced above Lloyd's.
 constexpr double try_share = 0.8;
 // After a bound algorithm is dropped, the probe waits this many passes, doubled at each drop.
 constexpr int first_wait = 2;
@@ -96,28 +97,36 @@ class auto_step final : public assignment_step {
       try_at_[b] = guess == prices[b].algorithm->name ? 1 : 2;
     }
     // Where the rule table names Lloyd, Lloyd runs alone; where it names a bound algorithm,
-    // the run starts with Hamerly (in runs decided exactly, which make Lloyd's pass dear,
-    // it was the cheaper on seven of eight calibration shapes) and keeps a bound algorithm
-    // while its measured passes cost less than Lloyd's; after a drop the probe decides.
+    // the run starts with Lloyd's passes and goes over to Hamerly once the bounds they leave
+    // foretell a cheaper pass (bound_pays); it keeps a bound algorithm while its measured
+    // passes cost less than Lloyd's. A run that marks no unsure points (not decided
+    // exactly) has no such bounds: it starts with Hamerly's full first pass, and after a
+    // drop the probe decides.
     home_ = guess != lloyd_driver.name && fits_[hamerly] ? hamerly : -1;
     probing_ = home_ >= 0 && s.n >= probe_points * probe_spread;
   }
 
   void first(loop_state& s) override {
-    if (home_ >= 0) {
+    if (home_ >= 0 && s.unsure == nullptr) {
       bound_first(s);
       return;
     }
-    lloyd_->first(s);
-    note(lloyd_driver.name, *lloyd_, -1);
+    lloyd_pass(s, true);
   }
 
   void next(loop_state& s) override {
     switch (plan_) {
       case planned::lloyd:
-        lloyd_->next(s);
-        note(lloyd_driver.name, *lloyd_, -1);
-        if (probing_) lloyd_pass_seen(s);
+        if (bound_pays(s)) {
+          // The loop counted no moves for a Lloyd pass; the bound pass takes them.
+          s.distance_count += s.k;
+          plan_ = planned::bound_next;
+          bound_pass(s, home_);
+          return;
+        }
+        lloyd_pass(s, false);
+        // A run decided exactly foretells from every point's bounds instead (bound_pays).
+        if (probing_ && s.unsure == nullptr) lloyd_pass_seen(s);
         return;
       case planned::bound_first:
         bound_first(s);
@@ -166,13 +175,63 @@ class auto_step final : public assignment_step {
       ++runs_.back().passes;
   }
 
-  double lloyd_pass(const loop_state& s) const { return static_cast<double>(s.n) * static_cast<double>(s.k); }
+  double lloyd_price(const loop_state& s) const { return static_cast<double>(s.n) * static_cast<double>(s.k); }
+
+  // Lloyd's pass. In a run decided exactly it is the marking pass (core/assign.h), made here
+  // so that it also leaves each point's nearest and second-nearest distance: Hamerly's two
+  // bounds, exact, from which a bound algorithm goes on at the next pass with no full search.
+  void lloyd_pass(loop_state& s, bool first) {
+    if (s.unsure == nullptr) {
+      if (first)
+        lloyd_->first(s);
+      else
+        lloyd_->next(s);
+    } else {
+      if (lloyd_upper_.size() != s.n) {
+        lloyd_upper_.assign(s.n, 0.0f);
+        lloyd_lower_.assign(s.n, 0.0f);
+      }
+      point_bounds out;
+      out.upper = lloyd_upper_.data();
+      out.lower = lloyd_lower_.data();
+      assign_marking(s.points, s.centroids, s.slack, s.labels, s.unsure, s.distance_count, blocks_, s.threads, &out);
+    }
+    note(lloyd_driver.name, *lloyd_, -1);
+  }
+
+  // Whether, on the bounds Lloyd's last pass left, the home algorithm's pass would cost less
+  // than Lloyd's: loosened by the update's moves as a bound pass loosens them, the points
+  // whose bounds fail are counted, each taken to need every centroid (no gap between
+  // centroids is looked at, so this foretells no less than the pass would measure).
+  bool bound_pays(const loop_state& s) const {
+    if (home_ < 0 || s.unsure == nullptr || ran_last_ >= 0 || s.iteration < retry_at_) return false;
+    const largest_movements moved = find_largest_movements(s.shift);
+    std::size_t failing = 0;
+    for (std::size_t i = 0; i < s.n; ++i) {
+      const int a = s.labels[i];
+      const float u = s.slack.carry_up(lloyd_upper_[i] + s.slack.movement(s.shift[static_cast<std::size_t>(a)]));
+      const float l = s.slack.carry_down(lloyd_lower_[i] - s.slack.movement(a == moved.r ? moved.max2 : moved.max1));
+      failing += l >= s.slack.widen(u) ? 0 : 1;
+    }
+    const double k = static_cast<double>(s.k);
+    const double distances = static_cast<double>(failing) * k + k * (k - 1.0) / 2.0 + k;
+    return price_of(prices[home_], s, distances, static_cast<double>(s.n)) <= lloyd_price(s);
+  }
+
+  // The bounds the last pass left: a bound step's, or those of Lloyd's pass.
+  point_bounds last_bounds() {
+    if (ran_last_ >= 0) return held_[ran_last_]->bounds();
+    point_bounds out;
+    out.upper = lloyd_upper_.data();
+    out.lower = lloyd_lower_.data();
+    return out;
+  }
 
   // What Lloyd's pass would cost in place of a bound pass that counted `distances`: its n k
   // distances, and where it marks no unsure points of its own, the exact run's screen, which
   // measures again against every centroid about the points a bound pass had to search.
   double lloyd_instead(const loop_state& s, double distances) const {
-    const double all = lloyd_pass(s);
+    const double all = lloyd_price(s);
     if (lloyd_->marks_unsure()) return all;
     return all + (distances < all ? distances : all);
   }
@@ -194,7 +253,7 @@ class auto_step final : public assignment_step {
   // that made it where that was another), then what the next pass runs.
   void bound_pass(loop_state& s, int b) {
     assignment_step& step = step_of(s, b);
-    if (ran_last_ != b) step.take_bounds(held_[ran_last_]->bounds());
+    if (ran_last_ != b) step.take_bounds(last_bounds());
     const distance_counter before = s.distance_count;
     step.next(s);
     note(prices[b].algorithm->name, step, b);
@@ -212,7 +271,10 @@ class auto_step final : public assignment_step {
       return;
     }
     home_before_ = cost;
-    if (cost > lloyd_instead(s, distances)) {
+    // Dropped after two passes in a row dearer than Lloyd's: the first pass on bounds from
+    // Lloyd's follows the largest moves of the run and searches the most.
+    over_lloyd_ = cost > lloyd_instead(s, distances) ? over_lloyd_ + 1 : 0;
+    if (over_lloyd_ >= 2) {
       drop(s);
       return;
     }
@@ -247,6 +309,7 @@ class auto_step final : public assignment_step {
 
   // Back to Lloyd: the bound steps go, with their bounds.
   void drop(loop_state& s) {
+    over_lloyd_ = 0;
     for (std::unique_ptr<assignment_step>& h : held_) h.reset();
     plan_ = planned::lloyd;
     lloyd_wait_ *= 2;
@@ -317,8 +380,9 @@ class auto_step final : public assignment_step {
     const double share_searched = static_cast<double>(searched) / probe_points;
     const double distances = n * (share_tightened + share_searched * (k - 1.0)) + k * (k - 1.0) / 2.0 + k;
     const double foretold = price_of(prices[hamerly], s, distances, n);
-    const double lloyd = lloyd_pass(s);
+    const double lloyd = lloyd_price(s);
     if (foretold > try_share * lloyd) return;
+
     const double first = price_of(prices[home_], s, n * k + k * (k - 1.0) / 2.0, n);
     const int left = s.options.max_iter - s.iteration;
     const double horizon = static_cast<double>(left < s.iteration ? left : s.iteration);
@@ -326,6 +390,8 @@ class auto_step final : public assignment_step {
   }
 
   std::unique_ptr<assignment_step> lloyd_;
+  centroid_blocks blocks_;                         // Lloyd's pass's, reloaded each pass
+  big_vector<float> lloyd_upper_, lloyd_lower_;    // the bounds Lloyd's last pass left
   std::unique_ptr<assignment_step> held_[bound_kinds];  // the bound steps alive, with their bounds
   bool fits_[bound_kinds] = {};
   double cost_[bound_kinds] = {};  // each one's last pass, priced
@@ -336,6 +402,7 @@ class auto_step final : public assignment_step {
   bool judging_ = false;           // the trial has run; home's pass after it judges it
   double home_before_ = 0.0;       // home's last pass before the trial, priced
   int quiet_until_ = 0;            // no trial before this iteration
+  int over_lloyd_ = 0;             // home's passes in a row priced above Lloyd's
   int ran_last_ = -1;              // the bound algorithm of the last pass (-1: Lloyd)
   bool probing_ = false;
   bool marks_unsure_ = false;

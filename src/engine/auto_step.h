@@ -2,8 +2,9 @@
 // bound steps and picks, pass by pass, which of them assigns. Certified, every algorithm's
 // pass gives Lloyd's labels against the same centroids, so a switch changes the work, never
 // the result. Hamerly, Annulus and Exponion keep the same two bounds a point, so one takes
-// over another's between passes; from Lloyd, a bound step starts with its first (a full pass
-// that sets its bounds), and a run that goes back to Lloyd drops them.
+// over another's between passes; Lloyd's pass in a run decided exactly leaves each point's
+// nearest and second-nearest distance, from which a bound step goes on, and a run that
+// goes back to Lloyd drops the bound steps.
 //
 // The choice is made from counted work, never from a clock: the distances and bound tests
 // of the passes run, weighted by what each algorithm pays per distance against Lloyd's

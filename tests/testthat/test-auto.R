@@ -110,15 +110,16 @@ test_that("auto ends on Lloyd's clusters, centres and iterations, with the same 
     expect_identical(sum(passes), lloyd$iter - if (lloyd$converged) 0L else 1L, info = one$algorithm)
     ran <- c(ran, one$algorithm)
   }
-  # Bound passes throughout where bounds prune, the bounds handed from one algorithm to
-  # another between passes (Hamerly's two bounds a point serve all three); a trial of
-  # Annulus or Exponion took over (ran more than its trial) at low d and many clusters.
+  # Lloyd's passes first, whose two nearest distances a point are Hamerly's bounds made
+  # exact; once those bounds foretell a cheaper pass, bound passes throughout where bounds
+  # prune, handed from one algorithm to another between passes (the two bounds a point
+  # serve Hamerly, Annulus and Exponion alike). At low d and many clusters a trial of
+  # Annulus or Exponion took over (ran more than its trial).
   bound <- "(hamerly|annulus|exponion) [0-9]+"
-  for (r in ran[1:3]) expect_match(r, sprintf("^auto: hamerly 2, %s(, %s)*$", bound, bound))
+  for (r in ran[1:3]) expect_match(r, sprintf("^auto: lloyd [0-9]+, hamerly [0-9]+(, %s)*$", bound))
   expect_match(ran[1], "(annulus|exponion) ([2-9]|[0-9]{2,})")
-  # Uniform data at d = 200: Hamerly prunes nothing, and its second pass, measured, sends
-  # the run back to Lloyd.
-  expect_match(ran[4], "^auto: hamerly 2, lloyd [0-9]+$")
+  # Uniform data at d = 200: no bound prunes, and the bounds say so before any bound pass.
+  expect_match(ran[4], "^auto: lloyd [0-9]+$")
 })
 
 test_that("a prefix still names a routine, and a wrong name lists auto among the choices", {
