@@ -21,12 +21,12 @@ namespace {
 // pass per_pair for each pair of centroids. Fitted by least squares on the path qkmeans()
 // runs (certified, exact arithmetic on the doubles, Lloyd's pass marking its own unsure
 // points), one thread, from the time and count of the passes after the first (runs of 6
-// and 18 iterations, the difference over 12) on eight shapes from 200,000 x 2 to
+// and 18 iterations, the difference over 12) on nine shapes from 1,000,000 x 2 to
 // 50,000 x 64, k from 50 to 1,000 (bench/auto_calibrate.R,
-// bench/results/auto-calibrate-exact.csv; load average about 14 on 8 shared cores). A
-// rough fit, within about 0.6x to 1.6x of a pass, which is why auto tries the algorithms
-// on the run rather than trusting it alone. A later pass over Lloyd's measured there:
-// Hamerly 0.32 to 1.6, Annulus 0.31 to 1.8, Exponion 0.27 to 1.8 (uniform d = 32).
+// bench/results/auto-calibrate-exact.csv; load average 2 to 5 on 8 shared cores). A rough
+// fit, within about 0.6x to 2x of a pass, which is why auto tries the algorithms on the
+// run rather than trusting it alone. At 1,000,000 x 2, k = 1,000 a later pass cost Hamerly
+// 0.68, Annulus 0.31 and Exponion 0.25 of Lloyd's.
 constexpr double lloyd_overhead = 4.0;
 struct pass_price {
   const driver* algorithm;
@@ -55,9 +55,9 @@ double price_of(const pass_price& p, const loop_state& s, double distances, doub
 constexpr int hamerly = 0;
 constexpr int bound_kinds = 3;
 const pass_price prices[bound_kinds] = {
-    {&hamerly_driver, 2.40, 13.0, 98.0, 0.0},
-    {&annulus_driver, 2.36, 20.2, 261.0, 107.0},
-    {&exponion_driver, 2.33, 15.0, 317.0, 535.0},
+    {&hamerly_driver, 3.12, 12.4, 458.0, 0.0},
+    {&annulus_driver, 1.56, 50.2, 881.0, 41.0},
+    {&exponion_driver, 2.49, 27.7, 870.0, 511.0},
 };
 
 // The probe: Hamerly's bounds kept for a fixed sample of the points while Lloyd runs, which

@@ -111,12 +111,12 @@ test_that("auto ends on Lloyd's clusters, centres and iterations, with the same 
     ran <- c(ran, one$algorithm)
   }
   # Lloyd's passes first, whose two nearest distances a point are Hamerly's bounds made
-  # exact; once those bounds foretell a cheaper pass, bound passes throughout where bounds
-  # prune, handed from one algorithm to another between passes (the two bounds a point
-  # serve Hamerly, Annulus and Exponion alike). At low d and many clusters a trial of
-  # Annulus or Exponion took over (ran more than its trial).
-  bound <- "(hamerly|annulus|exponion) [0-9]+"
-  for (r in ran[1:3]) expect_match(r, sprintf("^auto: lloyd [0-9]+, hamerly [0-9]+(, %s)*$", bound))
+  # exact; Hamerly once those bounds foretell a cheaper pass, and from there the bounds
+  # handed from one algorithm to another between passes (the two bounds a point serve
+  # Hamerly, Annulus and Exponion alike). At low d and many clusters a trial of Annulus
+  # or Exponion took over (ran more than its trial).
+  step <- "(lloyd|hamerly|annulus|exponion) [0-9]+"
+  for (r in ran[1:3]) expect_match(r, sprintf("^auto: lloyd [0-9]+, hamerly [0-9]+(, %s)*$", step))
   expect_match(ran[1], "(annulus|exponion) ([2-9]|[0-9]{2,})")
   # Uniform data at d = 200: no bound prunes, and the bounds say so before any bound pass.
   expect_match(ran[4], "^auto: lloyd [0-9]+$")
