@@ -79,11 +79,13 @@
 #' names a bound algorithm, the run starts with Lloyd's passes, which leave
 #' each point's nearest and second-nearest distance: Hamerly's two bounds,
 #' exact. Once those bounds, loosened by the centroids' moves, foretell a
-#' bound pass cheaper than Lloyd's, the run goes on with Hamerly from them and
-#' now and then tries Annulus and Exponion on the live run (all three keep
-#' the same two bounds a point, so one takes over from another between
-#' passes), keeping the cheapest; it goes back to Lloyd after two passes in a
-#' row that cost more than Lloyd's would. Costs are counted work (distances
+#' bound pass cheaper than Lloyd's (the points whose bounds fail, and on a
+#' sample of them what Hamerly and Exponion would measure), the run goes on
+#' from them with the bound algorithm foretold cheapest and now and then tries
+#' the others on the live run (Hamerly, Annulus and Exponion keep the same two
+#' bounds a point, so one takes over from another between passes), keeping
+#' the cheapest; it goes back to Lloyd after two passes in a row that cost
+#' more than Lloyd's would. Costs are counted work (distances
 #' and bound tests, weighted by what each costs on one thread against
 #' Lloyd's blocked kernel), never clock time, so what runs, and the
 #' distance count, are the same on any thread count. The fit's

@@ -10,6 +10,7 @@
 #include "core/distance.h"
 #include "core/driver.h"
 #include "core/steps.h"
+#include "core/thread_budget.h"
 
 namespace quarvel {
 
@@ -53,6 +54,8 @@ double price_of(const pass_price& p, const loop_state& s, double distances, doub
 // least squares, per pass after the first; Elkan keeps k bounds a point and pays the most per
 // distance of all.
 constexpr int hamerly = 0;
+constexpr int annulus = 1;
+constexpr int exponion = 2;
 constexpr int bound_kinds = 3;
 const pass_price prices[bound_kinds] = {
     {&hamerly_driver, 3.12, 12.4, 458.0, 0.0},
@@ -65,6 +68,11 @@ const pass_price prices[bound_kinds] = {
 // Sampled only where it costs at most 1/64 of a Lloyd pass.
 constexpr std::size_t probe_points = 256;
 constexpr std::size_t probe_spread = 64;
+// A foretold bound pass samples at most this many points (and at most n / 256, so the
+// sample costs at most 1/256 of a Lloyd pass); a ball of Exponion's that
+// holds 1/exponion_sweep_ratio of the centroids or more is swept against them all, as it does.
+constexpr std::size_t foresight_sample = 64;
+constexpr std::size_t exponion_sweep_ratio = 8;
 
 // A bound algorithm is tried when the probe foretells a pass at most this share of Lloyd's
 // and its first pass, a full search, is paid back within as many passes as the run has made
@@ -92,16 +100,16 @@ class auto_step final : public assignment_step {
     for (int b = 0; b < bound_kinds; ++b) {
       fits_[b] = fits(s, prices[b]);
       wait_[b] = first_trial_wait;
-      // The others are tried in turn once Hamerly has made a pass on its bounds: the rule
-      // table's pick first.
+      // The others are tried in turn once the first bound algorithm has made a pass on
+      // its bounds.
       try_at_[b] = guess == prices[b].algorithm->name ? 1 : 2;
     }
     // Where the rule table names Lloyd, Lloyd runs alone; where it names a bound algorithm,
-    // the run starts with Lloyd's passes and goes over to Hamerly once the bounds they leave
-    // foretell a cheaper pass (bound_pays); it keeps a bound algorithm while its measured
-    // passes cost less than Lloyd's. A run that marks no unsure points (not decided
-    // exactly) has no such bounds: it starts with Hamerly's full first pass, and after a
-    // drop the probe decides.
+    // the run starts with Lloyd's passes and goes over to the bound algorithm whose pass the
+    // bounds they leave foretell cheapest, once that is cheaper than Lloyd's (bound_pays); it
+    // keeps a bound algorithm while its measured passes cost less than Lloyd's. A run that
+    // marks no unsure points (not decided exactly) has no such bounds: it starts with
+    // Hamerly's full first pass, and after a drop the probe decides.
     home_ = guess != lloyd_driver.name && fits_[hamerly] ? hamerly : -1;
     probing_ = home_ >= 0 && s.n >= probe_points * probe_spread;
   }
@@ -116,11 +124,13 @@ class auto_step final : public assignment_step {
 
   void next(loop_state& s) override {
     switch (plan_) {
-      case planned::lloyd:
-        if (bound_pays(s)) {
+      case planned::lloyd: {
+        const int b = bound_pays(s);
+        if (b >= 0) {
           // The loop counted no moves for a Lloyd pass; the bound pass takes them.
           s.distance_count += s.k;
           plan_ = planned::bound_next;
+          home_ = b;
           bound_pass(s, home_);
           return;
         }
@@ -128,10 +138,12 @@ class auto_step final : public assignment_step {
         // A run decided exactly foretells from every point's bounds instead (bound_pays).
         if (probing_ && s.unsure == nullptr) lloyd_pass_seen(s);
         return;
+      }
       case planned::bound_first:
         bound_first(s);
         return;
       case planned::bound_next:
+        if (trial_ >= 0 && !judging_ && !trial_may_win(s)) lose_trial(s);
         bound_pass(s, trial_ >= 0 && !judging_ ? trial_ : home_);
         return;
     }
@@ -199,23 +211,113 @@ class auto_step final : public assignment_step {
     note(lloyd_driver.name, *lloyd_, -1);
   }
 
-  // Whether, on the bounds Lloyd's last pass left, the home algorithm's pass would cost less
-  // than Lloyd's: loosened by the update's moves as a bound pass loosens them, the points
-  // whose bounds fail are counted, each taken to need every centroid (no gap between
-  // centroids is looked at, so this foretells no less than the pass would measure).
-  bool bound_pays(const loop_state& s) const {
-    if (home_ < 0 || s.unsure == nullptr || ran_last_ >= 0 || s.iteration < retry_at_) return false;
-    const largest_movements moved = find_largest_movements(s.shift);
-    std::size_t failing = 0;
-    for (std::size_t i = 0; i < s.n; ++i) {
-      const int a = s.labels[i];
-      const float u = s.slack.carry_up(lloyd_upper_[i] + s.slack.movement(s.shift[static_cast<std::size_t>(a)]));
-      const float l = s.slack.carry_down(lloyd_lower_[i] - s.slack.movement(a == moved.r ? moved.max2 : moved.max1));
-      failing += l >= s.slack.widen(u) ? 0 : 1;
+  // Which bound algorithm's pass, on the bounds Lloyd's last pass left, would cost least,
+  // if one would cost less than Lloyd's (-1: none). Foretold with no credit for tightening
+  // (every failing point searched): Hamerly and Annulus against every centroid, Exponion
+  // against its ball, which is sampled only every so often while it does not pay.
+  int bound_pays(loop_state& s) {
+    if (home_ < 0 || s.unsure == nullptr || ran_last_ >= 0 || s.iteration < retry_at_) return -1;
+    const bool ball = fits_[exponion] && s.iteration >= ball_at_;
+    const foresight f = foresee(s, last_bounds(), ball);
+    int best = -1;
+    double best_price = lloyd_price(s);
+    for (int b = 0; b < bound_kinds; ++b) {
+      if (!fits_[b] || (b == exponion && !ball)) continue;
+      const double price = foretold(s, b, f, false);
+      if (price <= best_price) {
+        best = b;
+        best_price = price;
+      }
     }
+    if (ball && best != exponion) {
+      ball_at_ = s.iteration + ball_wait_;
+      ball_wait_ *= 2;
+    }
+    return best;
+  }
+
+  // A bound pass foretold from the bounds the last pass left, loosened by the update's moves
+  // as a bound pass loosens them: the points whose bounds fail (counted on the run's
+  // threads), and among a fixed sample of the points (every n / sample-th) those that fail:
+  // the share of them still failing once the upper bound is the distance to the point's own
+  // centroid and, where asked, the mean size of Exponion's ball: the centroids within
+  // 2 s(a) + 2 u of a (s(a) half the distance from a to its nearest other), all k where the
+  // ball is wide enough to be swept. The sample's distances are counted.
+  struct foresight {
+    double failing = 0.0;
+    double searched = 1.0;  // of the failing points, the share searched
+    double ball = 0.0;      // Exponion's mean ball
+  };
+  foresight foresee(loop_state& s, const point_bounds& bounds, bool ball) {
+    const largest_movements moved = find_largest_movements(s.shift);
+    const auto loosened = [&](std::size_t i, float& u, float& l) {
+      const int a = s.labels[i];
+      u = s.slack.carry_up(bounds.upper[i] + s.slack.movement(s.shift[static_cast<std::size_t>(a)]));
+      l = s.slack.carry_down(bounds.lower[i] - s.slack.movement(a == moved.r ? moved.max2 : moved.max1));
+      return l < s.slack.widen(u);
+    };
+    const thread_team team = threads_for_work(s.threads, distance_work(static_cast<double>(s.n), 8));
+    const long long n = static_cast<long long>(s.n);
+    long long failing = 0;
+#pragma omp parallel for schedule(static) reduction(+ : failing) num_threads(team_size(team))
+    for (long long i = 0; i < n; ++i) {
+      float u, l;
+      failing += loosened(static_cast<std::size_t>(i), u, l) ? 1 : 0;
+    }
+    foresight f;
+    f.failing = static_cast<double>(failing);
+    f.ball = static_cast<double>(s.k);
+    if (failing == 0) return f;
+    const std::size_t sample = std::min(foresight_sample, std::max<std::size_t>(8, s.n / 256));
+    std::vector<float> from_a(ball ? s.k : 0);
+    std::size_t sampled = 0, searched = 0;
+    double in_balls = 0.0;
+    for (std::size_t j = 0; j < sample; ++j) {
+      const std::size_t i = j * (s.n / sample);
+      float u, l;
+      if (!loosened(i, u, l)) continue;
+      ++sampled;
+      const std::size_t a = static_cast<std::size_t>(s.labels[i]);
+      const float tight = distance(s.points.row(i), s.centroids.row(a), s.d);
+      s.distance_count += 1;
+      searched += l < s.slack.widen(tight) ? 1 : 0;
+      if (!ball) continue;
+      float nearest_other = float_max;
+      for (std::size_t c = 0; c < s.k; ++c) {
+        from_a[c] = distance(s.centroids.row(a), s.centroids.row(c), s.d);
+        if (c != a) nearest_other = std::min(nearest_other, from_a[c]);
+      }
+      s.distance_count += s.k;
+      const float radius = nearest_other + 2.0f * u;
+      std::size_t in_ball = 0;
+      for (std::size_t c = 0; c < s.k; ++c) in_ball += from_a[c] <= radius ? 1 : 0;
+      in_balls += in_ball * exponion_sweep_ratio >= s.k ? static_cast<double>(s.k) : static_cast<double>(in_ball);
+    }
+    // None of the sample fails: every failing point searched, Exponion's balls whole.
+    if (sampled == 0) return f;
+    f.searched = static_cast<double>(searched) / static_cast<double>(sampled);
+    if (ball) f.ball = in_balls / static_cast<double>(sampled);
+    return f;
+  }
+
+  // Bound algorithm b's pass as foretold: a distance for each failing point, and for each
+  // searched one (every failing point unless `tightened`) every other centroid (Hamerly;
+  // Annulus, whose norm ranges are not looked at, so this foretells no less than its pass
+  // measures) or Exponion's ball; and the centroid pairs and moves.
+  double foretold(const loop_state& s, int b, const foresight& f, bool tightened) const {
     const double k = static_cast<double>(s.k);
-    const double distances = static_cast<double>(failing) * k + k * (k - 1.0) / 2.0 + k;
-    return price_of(prices[home_], s, distances, static_cast<double>(s.n)) <= lloyd_price(s);
+    const double per_searched = b == exponion ? f.ball : k - 1.0;
+    const double searched = tightened ? f.searched : 1.0;
+    const double distances = f.failing * (1.0 + searched * per_searched) + k * (k - 1.0) / 2.0 + k;
+    return price_of(prices[b], s, distances, static_cast<double>(s.n));
+  }
+
+  // Whether a trial due for this pass may win: Annulus is tried as it comes; Hamerly and
+  // Exponion only where their pass, foretold from home's bounds (tightening sampled), would
+  // cost less than win_share of home's last. One that would not loses its trial unrun.
+  bool trial_may_win(loop_state& s) {
+    if (trial_ == annulus) return true;
+    return foretold(s, trial_, foresee(s, last_bounds(), trial_ == exponion), true) < win_share * cost_[home_];
   }
 
   // The bounds the last pass left: a bound step's, or those of Lloyd's pass.
@@ -302,6 +404,17 @@ class auto_step final : public assignment_step {
       loser = home_;
       home_ = t;
     }
+    wait_after_loss(s, loser);
+  }
+
+  // A trial foretold to lose is lost without its pass; home runs the pass.
+  void lose_trial(const loop_state& s) {
+    const int t = trial_;
+    trial_ = -1;
+    wait_after_loss(s, t);
+  }
+
+  void wait_after_loss(const loop_state& s, int loser) {
     try_at_[loser] = s.iteration + wait_[loser];
     quiet_until_ = s.iteration + home_between;
     wait_[loser] *= 2;
@@ -392,6 +505,8 @@ class auto_step final : public assignment_step {
   std::unique_ptr<assignment_step> lloyd_;
   centroid_blocks blocks_;                         // Lloyd's pass's, reloaded each pass
   big_vector<float> lloyd_upper_, lloyd_lower_;    // the bounds Lloyd's last pass left
+  int ball_at_ = 0;                                // Exponion's ball sampled from this iteration
+  int ball_wait_ = 1;                              // doubled each time the sampled ball does not pay
   std::unique_ptr<assignment_step> held_[bound_kinds];  // the bound steps alive, with their bounds
   bool fits_[bound_kinds] = {};
   double cost_[bound_kinds] = {};  // each one's last pass, priced

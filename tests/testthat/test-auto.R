@@ -87,7 +87,8 @@ test_that("auto ends on Lloyd's clusters, centres and iterations, with the same 
     list(x = blobs(20000, 2, 300), k = 300, iters = 40L),         # low d, many clusters
     list(x = matrix(runif(20000 * 3), ncol = 3), k = 150, iters = 25L),
     list(x = blobs(17000, 10, 60), k = 60, iters = 30L),
-    list(x = matrix(runif(17000 * 200), ncol = 200), k = 30, iters = 10L))  # back to Lloyd
+    list(x = matrix(runif(17000 * 200), ncol = 200), k = 30, iters = 10L),  # back to Lloyd
+    list(x = matrix(runif(1e5 * 2), ncol = 2), k = 300, iters = 30L))       # Exponion's small balls
   ran <- character(0)
   for (sh in shapes) {
     set.seed(3)
@@ -110,16 +111,21 @@ test_that("auto ends on Lloyd's clusters, centres and iterations, with the same 
     expect_identical(sum(passes), lloyd$iter - if (lloyd$converged) 0L else 1L, info = one$algorithm)
     ran <- c(ran, one$algorithm)
   }
-  # Lloyd's passes first, whose two nearest distances a point are Hamerly's bounds made
-  # exact; Hamerly once those bounds foretell a cheaper pass, and from there the bounds
-  # handed from one algorithm to another between passes (the two bounds a point serve
-  # Hamerly, Annulus and Exponion alike). At low d and many clusters a trial of Annulus
-  # or Exponion took over (ran more than its trial).
+  # Lloyd's passes first, whose two nearest distances a point are the bounds of Hamerly,
+  # Annulus and Exponion made exact; the bound algorithm whose pass those bounds foretell
+  # cheapest once one is foretold cheaper than Lloyd's, and from there the bounds handed
+  # from one algorithm to another between passes. At low d and many clusters a trial of
+  # Annulus or Exponion took over (ran more than its trial).
   step <- "(lloyd|hamerly|annulus|exponion) [0-9]+"
-  for (r in ran[1:3]) expect_match(r, sprintf("^auto: lloyd [0-9]+, hamerly [0-9]+(, %s)*$", step))
+  for (r in ran[c(1:3, 5)]) expect_match(r, sprintf("^auto: lloyd [0-9]+(, %s)+$", step))
   expect_match(ran[1], "(annulus|exponion) ([2-9]|[0-9]{2,})")
+  expect_match(ran[3], "^auto: lloyd [0-9]+, hamerly [0-9]+$")
   # Uniform data at d = 200: no bound prunes, and the bounds say so before any bound pass.
   expect_match(ran[4], "^auto: lloyd [0-9]+$")
+  # 100,000 points in the plane, k = 300: the few centroids within Exponion's ball of a
+  # point whose bounds fail are foretold from Lloyd's bounds, and Exponion takes over from
+  # Lloyd directly, within its first passes.
+  expect_match(ran[5], "^auto: lloyd [1-3], exponion [0-9]+")
 })
 
 test_that("a prefix still names a routine, and a wrong name lists auto among the choices", {
