@@ -122,8 +122,11 @@ conditioned_points condition_points(const point_view& view, const conditioning& 
   conditioned_points out;
   out.offset = by.offset;
   out.scale = by.scale;
-  // Reading and rounding a value costs a fraction of a distance coordinate.
-  const thread_team team = threads_for_work(threads, static_cast<double>(n) * static_cast<double>(d) / 8.0);
+  // Priced by what a value costs on one thread, measured: about 6 ns (12 work units) at
+  // 1,000,000 x 8, most of it the first touch of the float table (page faults, each clearing
+  // its page) and the writes, not the rounding. At 1/8 of a unit it stayed on one thread
+  // from a cold pool at a million rows (50 ms at any thread count).
+  const thread_team team = threads_for_work(threads, static_cast<double>(n) * static_cast<double>(d) * 8.0);
   const int t_count = team_size(team);
   // Every value is written below, each row by the thread that will read it first.
   out.points = float_rows(static_cast<long long>(n), static_cast<long long>(d), unset_values);
