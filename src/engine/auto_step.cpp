@@ -268,7 +268,7 @@ class auto_step final : public assignment_step {
     f.failing = static_cast<double>(failing);
     f.ball = static_cast<double>(s.k);
     if (failing == 0) return f;
-    const std::size_t sample = std::min(foresight_sample, std::max<std::size_t>(8, s.n / 256));
+    const std::size_t sample = std::min({foresight_sample, std::max<std::size_t>(8, s.n / 256), s.n});
     std::vector<float> from_a(ball ? s.k : 0);
     std::size_t sampled = 0, searched = 0;
     double in_balls = 0.0;
