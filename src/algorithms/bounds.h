@@ -263,7 +263,7 @@ class single_bound : public loosening_passes<single_bound<Search>> {
       const std::size_t n_look = search_.fused(run, scratch, start, tighten, n_tighten, floor, labels, upper, lower);
       scratch.look_share = n_tighten > 0 ? static_cast<float>(n_look) / static_cast<float>(n_tighten) : 0.0f;
       if (report) hand_over(*report, slot, start, tighten, n_tighten, before, labels);
-      if (run.unsure) mark_unsure(run, start, tighten, n_tighten, floor);
+      if (run.unsure) mark_unsure(run, start, tighten, n_tighten, floor, before);
       return;
     }
     // The own distances four at a time, each with the bits of distance().
@@ -298,18 +298,21 @@ class single_bound : public loosening_passes<single_bound<Search>> {
     if (n_look > 0) search_.search(run, scratch, start, look, n_look, labels, upper, lower);
     scratch.look_share = n_tighten > 0 ? static_cast<float>(n_look) / static_cast<float>(n_tighten) : 0.0f;
     if (report) hand_over(*report, slot, start, look, n_look, before, labels);
-    if (run.unsure) mark_unsure(run, start, tighten, n_tighten, floor);
+    if (run.unsure) mark_unsure(run, start, tighten, n_tighten, floor, before);
   }
 
   // A run in exact arithmetic: a point whose bound test passed is settled (its test carries
-  // the slack's margin); one made exact is settled when its new lower bound or its floor
-  // clears widen of its own distance, and marked unsure otherwise (core/float_slack.h).
+  // the slack's margin); one made exact is settled when its new lower bound clears widen of
+  // its own distance, or its floor does and it kept its label (the floor bounds the others
+  // against the centroid it had: after a move it says nothing of the new one's rivals), and
+  // marked unsure otherwise (core/float_slack.h).
   void mark_unsure(bound_run& run, std::size_t start, const std::uint32_t* tighten, std::size_t count,
-                   const float* floor) const {
+                   const float* floor, const int* before) const {
     for (std::size_t p = 0; p < count; ++p) {
       const std::size_t b = tighten[p], i = start + b;
       const float reach = run.slack.widen(upper_[i]);
-      if (!(lower_[i] >= reach) && !(floor[b] >= reach)) run.unsure[i] = 1;
+      const bool kept = run.labels[i] == before[b];
+      if (!(lower_[i] >= reach) && !(kept && floor[b] >= reach)) run.unsure[i] = 1;
     }
   }
 

@@ -112,6 +112,20 @@ test_that("points within rounding of a bisector go where exact arithmetic puts t
   }
 })
 
+test_that("a point that leaves its centre for a near tie of two others is decided exactly", {
+  # The first point leaves centre 1, whose half-gap to the others (50) dwarfs its distances to
+  # centres 2 and 3, equal in single precision (1 and 1) but not exactly (centre 3 is nearer).
+  x <- matrix(c(101 + 1e-9, 0, 1, 100.5, 102.5, 99.5, 103))
+  start <- matrix(c(0, 100, 102))
+  for (iter in c(1L, 10L)) {
+    ref <- suppressWarnings(stats::kmeans(x, start, iter.max = iter, algorithm = "Lloyd"))
+    for (alg in kmeans_algorithms()) for (t in c(1L, 2L)) {
+      fit <- suppressWarnings(qkmeans(x, start, iter.max = iter, algorithm = alg, threads = t))
+      expect_identical(unname(fit$cluster), ref$cluster, info = paste(alg, iter, t))
+    }
+  }
+})
+
 test_that("stats' pass count, the means of huge and offset data, and the limit", {
   # stats' first pass always counts as a change.
   four <- qkmeans(matrix(c(0, 1, 5, 6)), matrix(c(0.5, 5.5)), algorithm = "Lloyd")
