@@ -22,7 +22,9 @@ struct hamerly_search : no_search_tables {
 
   explicit hamerly_search(const bound_run&) {}
 
-  static constexpr bool fuses = true;
+  // The fused pass measures every centroid for the own distance too; the front door's search
+  // keeps less per point (two_nearest) and measures only the points that still fail.
+  static bool fuses(const bound_run& run) { return !two_nearest_search(run); }
 
   // The points start + tight[p] that failed the bound test (floor[tight[p]] the larger of
   // l and s), measured against every centroid at once: u is made exact from the square of
@@ -51,6 +53,11 @@ struct hamerly_search : no_search_tables {
   // thrown away, which is why it is not counted.
   void search(const bound_run& run, thread_scratch& scratch, std::size_t start, const std::uint32_t* look,
               std::size_t count, int* labels, float* upper, float* lower) {
+    if (two_nearest_search(run)) {
+      two_nearest(run, scratch, start, look, count, labels, upper, lower);
+      scratch.count += count * (run.k - 1);
+      return;
+    }
     for_square_rows(run, scratch, start, look, count, [&](std::size_t q, float* sq) {
       const std::size_t i = start + look[q];
       labels[i] = scan(run, sq, labels[i], upper[i], lower[i]);
@@ -59,6 +66,39 @@ struct hamerly_search : no_search_tables {
   }
 
  private:
+  // Published and certified, a search ends with u the least distance of all, l the second
+  // (the own centroid's among them) and the first centroid at the least: what one blocked
+  // pass keeps in registers (nearest_two_centroids), where a row of squares per point would be
+  // written, screened and scanned. Roots are monotone, so u and l have the scan's bits; a
+  // root tie between unequal squares, where the two could name different centroids, leaves
+  // l == u, and the point to the exact decision.
+  static bool two_nearest_search(const bound_run& run) { return run.published && run.slack.certified; }
+
+  static void two_nearest(const bound_run& run, thread_scratch& scratch, std::size_t start,
+                          const std::uint32_t* look, std::size_t count, int* labels, float* upper, float* lower) {
+    std::uint32_t rows[search_batch];
+    int chosen[search_batch];
+    float least[search_batch], second[search_batch];
+    for (std::size_t first = 0; first < count; first += search_batch) {
+      const std::size_t m = count - first < search_batch ? count - first : search_batch;
+      for (std::size_t p = 0; p < m; ++p) rows[p] = static_cast<std::uint32_t>(start + look[first + p]);
+      nearest_two_centroids(run.points.data(), m, run.pair_blocks, chosen, least, second, rows);
+      for (std::size_t p = 0; p < m; ++p) {
+        const std::size_t i = rows[p];
+        if (chosen[p] < 0) {
+          // No finite distance: the scan's rules decide.
+          for_square_rows(run, scratch, start, look + first + p, 1, [&](std::size_t, float* sq) {
+            labels[i] = scan(run, sq, labels[i], upper[i], lower[i]);
+          });
+          continue;
+        }
+        labels[i] = chosen[p];
+        upper[i] = std::sqrt(least[p]);
+        lower[i] = std::sqrt(second[p]);
+      }
+    }
+  }
+
   // Only a distance below u or l can change anything (certified: a distance equal to u is
   // looked at too, for Lloyd's tie rule), and its square lies below the screen of u and l,
   // which only falls as they do; the others are passed over without a root.

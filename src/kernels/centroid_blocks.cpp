@@ -91,8 +91,8 @@ void nearest_centroids(const float* points, std::size_t n, const centroid_blocks
 }
 
 void nearest_two_centroids(const float* points, std::size_t n, const centroid_blocks& blocks, int* chosen,
-                           float* least, float* second) {
-  fastest_block_kernels().nearest_two(points, n, blocks.cols(), blocks.data(), blocks.rows(), chosen, least,
+                           float* least, float* second, const std::uint32_t* index) {
+  fastest_block_kernels().nearest_two(points, index, n, blocks.cols(), blocks.data(), blocks.rows(), chosen, least,
                                       second);
 }
 

@@ -84,14 +84,14 @@ inline float squared_bound(float best) {
 void nearest_centroids(const float* points, std::size_t n, const centroid_blocks& blocks,
                        int* chosen, float* best);
 
-// For each of n consecutive points: chosen[i], the first centroid at the least squared
+// For each of n points (consecutive rows, or rows index[0 .. n) when an index is given): chosen[i], the first centroid at the least squared
 // distance, that distance least[i], and second[i], the least of the others' (equal to least[i]
 // when two centroids share it). NaN distances are passed over; where every distance is NaN or
 // infinite, chosen[i] is -1 and both are infinite. Unlike nearest_centroids this is no scalar
 // loop's result: it is the filter of a run decided in exact arithmetic, which settles a point
 // only when second[i] lies clearly above least[i]. OUT chosen, least, second; counts nothing.
 void nearest_two_centroids(const float* points, std::size_t n, const centroid_blocks& blocks, int* chosen,
-                           float* least, float* second);
+                           float* least, float* second, const std::uint32_t* index = nullptr);
 
 // The least and second least of some squared distances joined with those of others, (a, b):
 // none NaN, b >= a.
@@ -117,8 +117,8 @@ struct block_kernels {
   void (*nearest)(const float* points, std::size_t n, std::size_t d, const float* blocks,
                   std::size_t k, int* chosen, float* best);
   // nearest_two_centroids.
-  void (*nearest_two)(const float* points, std::size_t n, std::size_t d, const float* blocks, std::size_t k,
-                      int* chosen, float* least, float* second);
+  void (*nearest_two)(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                      const float* blocks, std::size_t k, int* chosen, float* least, float* second);
   void (*distances)(const float* x, std::size_t d, const float* blocks, std::size_t from,
                     std::size_t to, float* out);
   // gathered_distances (kernels/gathered_blocks.h).

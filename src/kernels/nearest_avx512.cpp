@@ -471,17 +471,26 @@ QUARVEL_512 void nearest_avx512(const float* points, std::size_t n, std::size_t 
   if (i < n) nearest_avx2(points + i * d, n - i, d, blocks, k, chosen + i, best + i);
 }
 
-QUARVEL_512 void nearest_two_avx512(const float* points, std::size_t n, std::size_t d, const float* blocks,
-                                    std::size_t k, int* chosen, float* least, float* second) {
+QUARVEL_512 void nearest_two_avx512(const float* points, const std::uint32_t* index, std::size_t n, std::size_t d,
+                                    const float* blocks, std::size_t k, int* chosen, float* least, float* second) {
   std::size_t i = 0;
   if (d > 0 && d <= max_cols && k > 0) {
     for (; i + tile_points <= n; i += tile_points) {
       const float* x[tile_points];
-      tile_rows(points, n, d, i, x);
+      if (index != nullptr) {
+        for (int p = 0; p < tile_points; ++p) x[p] = points + static_cast<std::size_t>(index[i + p]) * d;
+      } else {
+        tile_rows(points, n, d, i, x);
+      }
       nearest_two_pairs<tile_pairs>(x, d, blocks, k, chosen + i, least + i, second + i);
     }
   }
-  if (i < n) nearest_two_avx2(points + i * d, n - i, d, blocks, k, chosen + i, least + i, second + i);
+  if (i < n) {
+    if (index != nullptr)
+      nearest_two_avx2(points, index + i, n - i, d, blocks, k, chosen + i, least + i, second + i);
+    else
+      nearest_two_avx2(points + i * d, nullptr, n - i, d, blocks, k, chosen + i, least + i, second + i);
+  }
 }
 
 void distances_avx512(const float* x, std::size_t d, const float* blocks, std::size_t from, std::size_t to,

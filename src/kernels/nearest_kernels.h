@@ -26,8 +26,9 @@ namespace kernels {
 #define QUARVEL_DECLARE_BLOCK_KERNELS(set)                                                          \
   void nearest_##set(const float* points, std::size_t n, std::size_t d, const float* blocks,      \
                      std::size_t k, int* chosen, float* best);                                    \
-  void nearest_two_##set(const float* points, std::size_t n, std::size_t d, const float* blocks,  \
-                         std::size_t k, int* chosen, float* least, float* second);                \
+  void nearest_two_##set(const float* points, const std::uint32_t* index, std::size_t n,         \
+                         std::size_t d, const float* blocks, std::size_t k, int* chosen,          \
+                         float* least, float* second);                                            \
   void distances_##set(const float* x, std::size_t d, const float* blocks, std::size_t from,      \
                        std::size_t to, float* out);                                               \
   void gathered_##set(const float* points, const std::uint32_t* index, std::size_t n,             \

@@ -72,7 +72,7 @@ test_that("every kernel's two nearest are those of the scalar loop", {
   for (i in seq_len(nrow(shapes))) {
     cs <- kernel_case(shapes[i, 1], shapes[i, 2], shapes[i, 3], seed = 40 + i)
     res <- test_hook("quarvel_test_nearest_two", cs$pts, cs$cen)
-    expect_true(all(c("portable", "dispatched") %in% names(res)))
+    expect_true(all(c("portable", "dispatched", "gathered") %in% names(res)))
     for (kern in setdiff(names(res), "reference"))
       expect_identical(res[[kern]], res$reference, info = paste(c(shapes[i, ], kern), collapse = " "))
   }

@@ -69,7 +69,8 @@ extern "C" SEXP quarvel_test_nearest_kernels(SEXP points_sexp, SEXP centroids_se
 
 // (points, centroids): per point, the first centroid at the least squared distance, that
 // distance and the least of the others', from the scalar squared_distance in index order, and
-// the same from every blocked kernel available here (nearest_two) and as the drivers call it.
+// the same from every blocked kernel available here (nearest_two) and as the drivers call it,
+// the rows in order and through an index ("gathered").
 extern "C" SEXP quarvel_test_nearest_two(SEXP points_sexp, SEXP centroids_sexp) {
   BEGIN_RCPP
   const float_rows points = matrix_to_rows(Rcpp::NumericMatrix(points_sexp));
@@ -102,11 +103,24 @@ extern "C" SEXP quarvel_test_nearest_two(SEXP points_sexp, SEXP centroids_sexp) 
   for (const char* name : {"portable", "sse2", "avx2", "avx512"}) {
     const block_kernels* kernels = find_block_kernels(name);
     if (!kernels) continue;
-    kernels->nearest_two(points.data(), n, d, blocks.data(), k, chosen.data(), least.data(), second.data());
+    kernels->nearest_two(points.data(), nullptr, n, d, blocks.data(), k, chosen.data(), least.data(), second.data());
     out[name] = result(chosen, least, second);
   }
   nearest_two_centroids(points.data(), n, blocks, chosen.data(), least.data(), second.data());
   out["dispatched"] = result(chosen, least, second);
+  // Taken through an index, last row first, and put back in row order.
+  std::vector<std::uint32_t> backwards(n);
+  for (std::size_t i = 0; i < n; ++i) backwards[i] = static_cast<std::uint32_t>(n - 1 - i);
+  std::vector<int> chosen_back(n);
+  std::vector<float> least_back(n), second_back(n);
+  nearest_two_centroids(points.data(), n, blocks, chosen_back.data(), least_back.data(), second_back.data(),
+                        backwards.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    chosen[n - 1 - i] = chosen_back[i];
+    least[n - 1 - i] = least_back[i];
+    second[n - 1 - i] = second_back[i];
+  }
+  out["gathered"] = result(chosen, least, second);
   return out;
   END_RCPP
 }
