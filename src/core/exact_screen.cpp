@@ -33,14 +33,18 @@ void unsure_guard::pass(const float_rows& points, const float_rows& centroids, c
   for (float& m : moves) m = slack.movement(m);
   const largest_movements big = find_largest_movements(moves);
   blocks_.load(centroids);
-  const std::size_t width = square_row_width(k), nblocks = width / centroid_block_width;
   const std::size_t chunks = (n + screen_chunk - 1) / screen_chunk;
   distance_counter measured = 0;
-  const thread_team team = threads_for_work(threads, static_cast<double>(n) * 2.0);
+  // Priced by the bound tests and what the last pass measured (every point on the first): a
+  // pass that measures much must not stay on one thread for want of a warm pool.
+  const double expected = first ? static_cast<double>(n) : static_cast<double>(last_measured_);
+  const thread_team team =
+      threads_for_work(threads, static_cast<double>(n) * 2.0 + distance_work(expected * static_cast<double>(k), d));
 #pragma omp parallel num_threads(team_size(team)) reduction(+ : measured)
   {
-    std::vector<float> sq(screen_chunk * width);
     std::uint32_t index[screen_chunk];
+    int chosen[screen_chunk];
+    float least[screen_chunk], second[screen_chunk];
 #pragma omp for schedule(dynamic, 16)
     for (std::size_t c = 0; c < chunks; ++c) {
       const std::size_t start = c * screen_chunk, m = std::min(screen_chunk, n - start);
@@ -55,23 +59,24 @@ void unsure_guard::pass(const float_rows& points, const float_rows& centroids, c
         index[open++] = static_cast<std::uint32_t>(i);
       }
       if (open == 0) continue;
-      gathered_squares(points.data(), index, open, blocks_, 0, nblocks, sq.data(), width);
-      measured += static_cast<distance_counter>(open) * k;
+      // The own square and the least of the others' from the two least: the least's centroid
+      // is a, or the least is the others' and a's own square is measured again (same bits).
+      nearest_two_centroids(points.data(), open, blocks_, chosen, least, second, index);
+      measured += static_cast<distance_counter>(open);
       for (std::size_t p = 0; p < open; ++p) {
         const std::size_t i = index[p];
         const std::size_t a = static_cast<std::size_t>(labels[i]);
-        const float* row = sq.data() + p * width;
-        float other = std::numeric_limits<float>::infinity();
-        for (std::size_t j = 0; j < k; ++j)
-          if (j != a && row[j] < other) other = row[j];
+        const bool own_least = chosen[p] == static_cast<int>(a);
+        const float own = own_least ? least[p] : squared_distance(points.row(i), centroids.row(a), d);
         seen_[i] = labels[i];
-        upper_[i] = std::sqrt(row[a]);
-        lower_[i] = std::sqrt(other);
+        upper_[i] = std::sqrt(own);
+        lower_[i] = std::sqrt(own_least ? second[p] : least[p]);
         if (!(lower_[i] >= slack.widen(upper_[i]))) unsure[i] = 1;
       }
     }
   }
-  count += measured;
+  last_measured_ = static_cast<std::size_t>(measured);
+  count += measured * static_cast<distance_counter>(k);
 }
 
 long long decide_unsure(const float_rows& points, const float_rows& centroids, const float_slack& slack,

@@ -30,6 +30,7 @@ class unsure_guard {
   std::vector<float> upper_, lower_;
   labels_t seen_;
   centroid_blocks blocks_;
+  std::size_t last_measured_ = 0;  // points the last pass measured
 };
 
 // Every point marked in unsure decided again, its mark cleared: the centroids whose float
