@@ -22,9 +22,7 @@ struct hamerly_search : no_search_tables {
 
   explicit hamerly_search(const bound_run&) {}
 
-  // The fused pass measures every centroid for the own distance too; the front door's search
-  // keeps less per point (two_nearest) and measures only the points that still fail.
-  static bool fuses(const bound_run& run) { return !two_nearest_search(run); }
+  static bool fuses(const bound_run&) { return true; }
 
   // The points start + tight[p] that failed the bound test (floor[tight[p]] the larger of
   // l and s), measured against every centroid at once: u is made exact from the square of
@@ -33,7 +31,7 @@ struct hamerly_search : no_search_tables {
   std::size_t fused(const bound_run& run, thread_scratch& scratch, std::size_t start, const std::uint32_t* tight,
                     std::size_t count, const float* floor, int* labels, float* upper, float* lower) {
     std::size_t looked = 0;
-    for_square_rows(run, scratch, start, tight, count, [&](std::size_t q, float* sq) {
+    const auto own_then_search = [&](std::size_t q, float* sq) {
       const std::size_t b = tight[q], i = start + b;
       const int a = labels[i];
       const float u = std::sqrt(sq[static_cast<std::size_t>(a)]);
@@ -41,7 +39,24 @@ struct hamerly_search : no_search_tables {
       if (floor[b] >= run.slack.widen(u)) return;
       ++looked;
       labels[i] = scan(run, sq, a, upper[i], lower[i]);
-    });
+    };
+    if (two_nearest_search(run)) {
+      for_two_nearest(run, scratch, start, tight, count, own_then_search,
+                      [&](std::size_t q, int chosen, float least, float second) {
+                        const std::size_t b = tight[q], i = start + b;
+                        const std::size_t a = static_cast<std::size_t>(labels[i]);
+                        // The own square is the least's when a holds it, else measured alone.
+                        const float own = chosen == labels[i]
+                                              ? least
+                                              : squared_distance(run.points.row(i), run.centroids.row(a), run.d);
+                        upper[i] = std::sqrt(own);
+                        if (floor[b] >= run.slack.widen(upper[i])) return;
+                        ++looked;
+                        settle(chosen, least, second, labels[i], upper[i], lower[i]);
+                      });
+    } else {
+      for_square_rows(run, scratch, start, tight, count, own_then_search);
+    }
     scratch.count += count + looked * (run.k - 1);
     return looked;
   }
@@ -53,15 +68,19 @@ struct hamerly_search : no_search_tables {
   // thrown away, which is why it is not counted.
   void search(const bound_run& run, thread_scratch& scratch, std::size_t start, const std::uint32_t* look,
               std::size_t count, int* labels, float* upper, float* lower) {
-    if (two_nearest_search(run)) {
-      two_nearest(run, scratch, start, look, count, labels, upper, lower);
-      scratch.count += count * (run.k - 1);
-      return;
-    }
-    for_square_rows(run, scratch, start, look, count, [&](std::size_t q, float* sq) {
+    const auto row_search = [&](std::size_t q, float* sq) {
       const std::size_t i = start + look[q];
       labels[i] = scan(run, sq, labels[i], upper[i], lower[i]);
-    });
+    };
+    if (two_nearest_search(run)) {
+      for_two_nearest(run, scratch, start, look, count, row_search,
+                      [&](std::size_t q, int chosen, float least, float second) {
+                        const std::size_t i = start + look[q];
+                        settle(chosen, least, second, labels[i], upper[i], lower[i]);
+                      });
+    } else {
+      for_square_rows(run, scratch, start, look, count, row_search);
+    }
     scratch.count += count * (run.k - 1);
   }
 
@@ -74,27 +93,32 @@ struct hamerly_search : no_search_tables {
   // l == u, and the point to the exact decision.
   static bool two_nearest_search(const bound_run& run) { return run.published && run.slack.certified; }
 
-  static void two_nearest(const bound_run& run, thread_scratch& scratch, std::size_t start,
-                          const std::uint32_t* look, std::size_t count, int* labels, float* upper, float* lower) {
+  static void settle(int chosen, float least, float second, int& label, float& u, float& l) {
+    label = chosen;
+    u = std::sqrt(least);
+    l = std::sqrt(second);
+  }
+
+  // The points start + index[q], q < count, search_batch at a time through the blocked
+  // two-nearest pass: found(q, chosen, least, second) for each, or row(q, squares) for one
+  // with no finite distance, which the scan's rules decide.
+  template <class Row, class Found>
+  static void for_two_nearest(const bound_run& run, thread_scratch& scratch, std::size_t start,
+                              const std::uint32_t* index, std::size_t count, Row row, Found found) {
     std::uint32_t rows[search_batch];
     int chosen[search_batch];
     float least[search_batch], second[search_batch];
     for (std::size_t first = 0; first < count; first += search_batch) {
       const std::size_t m = count - first < search_batch ? count - first : search_batch;
-      for (std::size_t p = 0; p < m; ++p) rows[p] = static_cast<std::uint32_t>(start + look[first + p]);
+      for (std::size_t p = 0; p < m; ++p) rows[p] = static_cast<std::uint32_t>(start + index[first + p]);
       nearest_two_centroids(run.points.data(), m, run.pair_blocks, chosen, least, second, rows);
       for (std::size_t p = 0; p < m; ++p) {
-        const std::size_t i = rows[p];
-        if (chosen[p] < 0) {
-          // No finite distance: the scan's rules decide.
-          for_square_rows(run, scratch, start, look + first + p, 1, [&](std::size_t, float* sq) {
-            labels[i] = scan(run, sq, labels[i], upper[i], lower[i]);
-          });
+        if (chosen[p] >= 0) {
+          found(first + p, chosen[p], least[p], second[p]);
           continue;
         }
-        labels[i] = chosen[p];
-        upper[i] = std::sqrt(least[p]);
-        lower[i] = std::sqrt(second[p]);
+        for_square_rows(run, scratch, start, index + first + p, 1,
+                        [&](std::size_t, float* sq) { row(first + p, sq); });
       }
     }
   }
