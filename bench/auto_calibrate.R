@@ -13,7 +13,9 @@ cases <- list(
   list(kind = "uniform", n = 1e5, d = 8, k = 100), list(kind = "blobs", n = 1e5, d = 16, k = 50),
   list(kind = "uniform", n = 5e4, d = 32, k = 100), list(kind = "blobs", n = 5e4, d = 64, k = 100),
   # A million points, where the per-pass tables weigh less against the points.
-  list(kind = "uniform", n = 1e6, d = 2, k = 1000))
+  list(kind = "uniform", n = 1e6, d = 2, k = 1000),
+  # Wide points that prune little, where a searched point's own distance weighs against k.
+  list(kind = "uniform", n = 2e5, d = 64, k = 100), list(kind = "uniform", n = 2e5, d = 32, k = 1000))
 algs <- strsplit(Sys.getenv("QUARVEL_CALIBRATE", "lloyd,hamerly,annulus,exponion"), ",")[[1]]
 short <- 6L
 long <- 18L

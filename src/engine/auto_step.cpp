@@ -18,16 +18,18 @@ namespace {
 
 // What a pass costs, in units of one distance of Lloyd's pass at this width. A distance of
 // Lloyd's costs about d + lloyd_overhead coordinate steps; a counted distance of a bound
-// algorithm per_coordinate * d + per_distance, its bound test of a point per_point, and its
-// pass per_pair for each pair of centroids. Fitted by least squares on the path qkmeans()
-// runs (certified, exact arithmetic on the doubles, Lloyd's pass marking its own unsure
-// points), one thread, from the time and count of the passes after the first (runs of 6
-// and 18 iterations, the difference over 12) on nine shapes from 1,000,000 x 2 to
-// 50,000 x 64, k from 50 to 1,000 (bench/auto_calibrate.R,
-// bench/results/auto-calibrate-exact.csv; load average 2 to 5 on 8 shared cores). A rough
-// fit, within about 0.6x to 2x of a pass, which is why auto tries the algorithms on the
-// run rather than trusting it alone. At 1,000,000 x 2, k = 1,000 a later pass cost Hamerly
-// 0.68, Annulus 0.31 and Exponion 0.25 of Lloyd's.
+// algorithm per_coordinate * d + per_distance + per_search_coordinate * d / k, its bound
+// test of a point per_point, and its pass per_pair for each pair of centroids. Fitted by
+// least squares on the path qkmeans() runs (certified, exact arithmetic on the doubles,
+// Lloyd's pass marking its own unsure points), one thread, from the time and count of the
+// passes after the first (runs of 6 and 18 iterations, the difference over 12) on eleven
+// shapes from 1,000,000 x 2 to 200,000 x 64, k from 50 to 1,000 (bench/auto_calibrate.R,
+// bench/results/auto-calibrate-exact.csv; load average 1 to 5 on 8 shared cores). Hamerly
+// was refitted on them once its search took the blocked two-nearest pass; Annulus and
+// Exponion keep the fit of the nine shapes before. A rough fit, within about 0.6x to 1.5x of
+// a pass, which is why auto tries the algorithms on the run rather than trusting it alone.
+// At 1,000,000 x 2, k = 1,000 a later pass cost Hamerly 0.25, Annulus 0.28 and Exponion
+// 0.23 of Lloyd's.
 constexpr double lloyd_overhead = 4.0;
 struct pass_price {
   const driver* algorithm;
@@ -35,13 +37,17 @@ struct pass_price {
   double per_distance;
   double per_point;
   double per_pair;  // per pair of centroids and pass: the work of its tables that no count sees
+  // Per point searched (a k-th of its counted distances) and coordinate: its own distance
+  // and the rest of its search's setup, which weigh against k where the points are wide.
+  double per_search_coordinate;
 };
 
 double lloyd_units(std::size_t d) { return static_cast<double>(d) + lloyd_overhead; }
 
 double price_of(const pass_price& p, const loop_state& s, double distances, double points) {
-  const double distance = p.per_coordinate * static_cast<double>(s.d) + p.per_distance;
   const double k = static_cast<double>(s.k);
+  const double distance = p.per_coordinate * static_cast<double>(s.d) + p.per_distance +
+                          p.per_search_coordinate * static_cast<double>(s.d) / k;
   return (distances * distance + points * p.per_point + k * k * p.per_pair) / lloyd_units(s.d);
 }
 
@@ -58,9 +64,9 @@ constexpr int annulus = 1;
 constexpr int exponion = 2;
 constexpr int bound_kinds = 3;
 const pass_price prices[bound_kinds] = {
-    {&hamerly_driver, 3.12, 12.4, 458.0, 0.0},
-    {&annulus_driver, 1.56, 50.2, 881.0, 41.0},
-    {&exponion_driver, 2.49, 27.7, 870.0, 511.0},
+    {&hamerly_driver, 1.09, 4.58, 192.0, 0.0, 52.7},
+    {&annulus_driver, 1.56, 50.2, 881.0, 41.0, 0.0},
+    {&exponion_driver, 2.49, 27.7, 870.0, 511.0, 0.0},
 };
 
 // The probe: Hamerly's bounds kept for a fixed sample of the points while Lloyd runs, which
@@ -89,6 +95,9 @@ constexpr int home_between = 1;
 // A trial takes over only where its pass cost at most this share of home's: passes that cost
 // about the same do not flap between algorithms whose tables the model prices roughly.
 constexpr double win_share = 0.9;
+// A trial that wins saves about 1 - win_share of a pass for each pass after it, against the
+// pass it may lose: none starts with fewer passes than this left before the run's limit.
+constexpr int trial_horizon = 8;
 
 enum class planned { lloyd, bound_first, bound_next };
 
@@ -220,7 +229,9 @@ class auto_step final : public assignment_step {
     const bool ball = fits_[exponion] && s.iteration >= ball_at_;
     const foresight f = foresee(s, last_bounds(), ball);
     int best = -1;
-    double best_price = lloyd_price(s);
+    // As a trial must win: a pass foretold about as dear as Lloyd's stays Lloyd's, which the
+    // model prices best.
+    double best_price = win_share * lloyd_price(s);
     for (int b = 0; b < bound_kinds; ++b) {
       if (!fits_[b] || (b == exponion && !ball)) continue;
       const double price = foretold(s, b, f, false);
@@ -380,6 +391,7 @@ class auto_step final : public assignment_step {
       drop(s);
       return;
     }
+    if (s.options.max_iter - s.iteration < trial_horizon) return;
     for (int c = 0; c < bound_kinds; ++c) {
       if (c == home_ || !fits_[c] || s.iteration < try_at_[c] || s.iteration < quiet_until_) continue;
       // Not where its pass would cost more than home's with no distance at all.

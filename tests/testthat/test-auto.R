@@ -114,18 +114,18 @@ test_that("auto ends on Lloyd's clusters, centres and iterations, with the same 
   # Lloyd's passes first, whose two nearest distances a point are the bounds of Hamerly,
   # Annulus and Exponion made exact; the bound algorithm whose pass those bounds foretell
   # cheapest once one is foretold cheaper than Lloyd's, and from there the bounds handed
-  # from one algorithm to another between passes. At low d and many clusters a trial of
-  # Annulus or Exponion took over (ran more than its trial).
+  # from one algorithm to another between passes. At low d and many clusters the run leaves
+  # Lloyd within its first passes.
   step <- "(lloyd|hamerly|annulus|exponion) [0-9]+"
   for (r in ran[c(1:3, 5)]) expect_match(r, sprintf("^auto: lloyd [0-9]+(, %s)+$", step))
-  expect_match(ran[1], "(annulus|exponion) ([2-9]|[0-9]{2,})")
+  expect_match(ran[1], "^auto: lloyd [1-4], ")
   expect_match(ran[3], "^auto: lloyd [0-9]+, hamerly [0-9]+$")
   # Uniform data at d = 200: no bound prunes, and the bounds say so before any bound pass.
   expect_match(ran[4], "^auto: lloyd [0-9]+$")
-  # 100,000 points in the plane, k = 300: the few centroids within Exponion's ball of a
-  # point whose bounds fail are foretold from Lloyd's bounds, and Exponion takes over from
-  # Lloyd directly, within its first passes.
-  expect_match(ran[5], "^auto: lloyd [1-3], exponion [0-9]+")
+  # 100,000 points in the plane, k = 300: the failing points (and the few centroids within
+  # Exponion's ball of each) are foretold from Lloyd's bounds, and a bound algorithm takes
+  # over from Lloyd directly, within its first passes.
+  expect_match(ran[5], "^auto: lloyd [1-3], (hamerly|exponion) [0-9]+")
 })
 
 test_that("a prefix still names a routine, and a wrong name lists auto among the choices", {
