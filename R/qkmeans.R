@@ -79,10 +79,11 @@
 #' names a bound algorithm, the run starts with Lloyd's passes, which leave
 #' each point's nearest and second-nearest distance: Hamerly's two bounds,
 #' exact. Once those bounds, loosened by the centroids' moves, foretell a
-#' bound pass cheaper than Lloyd's (the points whose bounds fail, and on a
+#' bound pass at most 0.9 of Lloyd's (the points whose bounds fail, and on a
 #' sample of them what Hamerly and Exponion would measure), the run goes on
 #' from them with the bound algorithm foretold cheapest and now and then tries
-#' the others on the live run (Hamerly, Annulus and Exponion keep the same two
+#' the others on the live run while enough passes remain before
+#' \code{iter.max} to pay for a trial (Hamerly, Annulus and Exponion keep the same two
 #' bounds a point, so one takes over from another between passes), keeping
 #' the cheapest; it goes back to Lloyd after two passes in a row that cost
 #' more than Lloyd's would. Costs are counted work (distances
