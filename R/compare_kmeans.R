@@ -211,7 +211,7 @@ compared_run <- function(door, run, algorithm) {
   run$tot.withinss <- if (!is.null(door$shards))
     new_qkmeans_shards(door$shards, run, algorithm, door$tol, gather = FALSE, mark = algorithm)$tot.withinss
   else sum(fit_sums(door$x, run_centers(door$x, run, door$threads), run$cluster,
-                    door$threads)$withinss)
+                    door$threads, totss = run$totss)$withinss)
   run
 }
 

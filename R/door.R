@@ -16,7 +16,7 @@ door_prepare <- function(x, centers, k, init, init_given, iter.max, tol, threads
   if (is.null(shards)) x <- as_point_matrix(x, scan = FALSE)
   threads <- if (is.null(shards)) resolve_threads(threads) else
     if (!is.null(threads)) check_threads(threads, "`threads`")
-  points <- if (is.null(shards)) prepare_points(x, threads)
+  points <- if (is.null(shards)) prepare_points(x, threads, totss = TRUE)
   tol <- check_tol(tol)
   certified <- check_flag(certified, "certified")
   progress <- check_flag(progress, "progress")
@@ -33,7 +33,7 @@ door_prepare <- function(x, centers, k, init, init_given, iter.max, tol, threads
 # (and trace lines) as the door's arguments ask; the result of run_algorithm().
 door_run <- function(door, algorithm, seeds, label = progress_label(algorithm),
                      trace = FALSE) {
-  with_progress(door$progress, label, door$iter.max, trace = trace, function(observer)
+  run <- with_progress(door$progress, label, door$iter.max, trace = trace, function(observer)
     if (is.null(door$shards))
       run_algorithm(algorithm, door$points, seeds, door$tol, door$iter.max,
                     threads = door$threads, certified = door$certified, observer = observer,
@@ -41,6 +41,9 @@ door_run <- function(door, algorithm, seeds, label = progress_label(algorithm),
     else
       shards_run(door$shards, algorithm, seeds, door$tol, door$iter.max, threads = door$threads,
                  certified = door$certified, observer = observer))
+  # The total sum of squares of x, summed while its points were prepared.
+  if (is.null(door$shards)) run$totss <- attr(door$points, "totss")
+  run
 }
 
 # Where the starting centroids came from, as print() and the attributes show it.

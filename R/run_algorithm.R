@@ -2,8 +2,9 @@
 # scaled by a power of two, then rounded to single precision, once (condition = FALSE: only
 # rounded). An external pointer; run_algorithm() takes it in place of x. With condition, the
 # same native passes refuse NA, NaN and infinite values, named as `arg`.
-prepare_points <- function(x, threads = 1L, condition = TRUE, arg = "x") {
-  points <- .Call(quarvel_prepare, x, condition, as.integer(threads))
+prepare_points <- function(x, threads = 1L, condition = TRUE, arg = "x", totss = FALSE) {
+  points <- .Call(quarvel_prepare, x, condition, as.integer(threads),
+                  if (totss) capabilities("long.double"))
   if (is.character(points)) stop_not_finite(x, arg)
   points
 }
@@ -33,10 +34,10 @@ run_algorithm <- function(algorithm, x, seeds, tol, iter.max, threads = 1L, obse
 # rowSums((x - centers[cluster, ])^2) over its points in point order, and
 # sum(scale(x, scale = FALSE)^2). R accumulates rowSums() and sum() in long double where it
 # has one, and so do these.
-fit_sums <- function(x, centers, cluster, threads = 1L) {
+fit_sums <- function(x, centers, cluster, threads = 1L, totss = NULL) {
   if (!is.double(centers)) storage.mode(centers) <- "double"
   .Call(quarvel_fit_sums, x, centers, as.integer(cluster), capabilities("long.double"),
-        as.integer(threads))
+        as.integer(threads), totss)
 }
 
 # The means, in double, of the clusters of a run over the double matrix x; a cluster with no

@@ -20,7 +20,7 @@ for (r in seq_len(reps)) for (i in seq_along(threads)) {
   m[r, i, "door"] <- elapsed(fit <- suppressWarnings(qkmeans(x, centers, algorithm = "ball",
                                                              max_iter = 20, threads = t)))
   # The routine's defined rules on the data only rounded to float, through the engine's entry.
-  prepared <- .Call(quarvel:::quarvel_prepare, x, FALSE, as.integer(t))
+  prepared <- .Call(quarvel:::quarvel_prepare, x, FALSE, as.integer(t), NULL)
   m[r, i, "defined"] <- elapsed(run <- .Call(quarvel:::quarvel_test_run, prepared, centers, "ball", 0, 20L,
                                              list(threads = t, empty = "keep", defined = TRUE)))
   got <- list(fit$cluster, fit$centers, fit$iter, fit$distance_calculations,

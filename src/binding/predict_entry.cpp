@@ -113,7 +113,8 @@ clustered clustered_points(SEXP x, SEXP centres, SEXP cluster) {
 
 }  // namespace
 
-extern "C" SEXP quarvel_fit_sums(SEXP x, SEXP centres, SEXP cluster, SEXP wide, SEXP threads) {
+// totss: NULL, or the total sum of squares already summed for x (quarvel_prepare's).
+extern "C" SEXP quarvel_fit_sums(SEXP x, SEXP centres, SEXP cluster, SEXP wide, SEXP threads, SEXP totssSEXP) {
   BEGIN_RCPP
   const clustered c = clustered_points(x, centres, cluster);
   const quarvel::column_view& points = c.points;
@@ -123,8 +124,9 @@ extern "C" SEXP quarvel_fit_sums(SEXP x, SEXP centres, SEXP cluster, SEXP wide, 
   Rcpp::NumericVector withinss(k);
   Rcpp::IntegerVector size(k);
   double totss = 0.0;
+  const double known = Rf_isNull(totssSEXP) ? 0.0 : Rcpp::as<double>(totssSEXP);
   quarvel::fit_sums(points, rows.data(), k, labels, Rcpp::as<bool>(wide), withinss.begin(),
-                    size.begin(), totss, Rcpp::as<int>(threads));
+                    size.begin(), totss, Rcpp::as<int>(threads), Rf_isNull(totssSEXP) ? nullptr : &known);
   return Rcpp::List::create(Rcpp::Named("withinss") = withinss, Rcpp::Named("size") = size,
                             Rcpp::Named("totss") = totss);
   END_RCPP

@@ -53,13 +53,13 @@ Rcpp::List run_routine(algorithm_id id, const Rcpp::NumericMatrix& data, int k, 
 // X(symbol, number of arguments).
 #define QUARVEL_INTERNAL_ROUTINES(X) \
   X(quarvel_run, 6)                  \
-  X(quarvel_prepare, 3)              \
+  X(quarvel_prepare, 4)              \
   X(quarvel_run_floats, 2)           \
   X(quarvel_choose_threads, 3)       \
   X(quarvel_algorithms, 0)           \
   X(quarvel_kmeans_pp, 4)            \
   X(quarvel_predict, 4)              \
-  X(quarvel_fit_sums, 5)             \
+  X(quarvel_fit_sums, 6)             \
   X(quarvel_cluster_means, 4)        \
   X(quarvel_scan_values, 2)          \
   X(quarvel_regular_file, 1)         \
@@ -69,7 +69,7 @@ extern "C" SEXP quarvel_run(SEXP data, SEXP centroids, SEXP algorithm, SEXP tol,
                             SEXP options);
 // The front door's points made ready once for any number of runs: conditioned and rounded
 // to float (door/conditioned_points.h), held by an external pointer (binding/run_entry.cpp).
-extern "C" SEXP quarvel_prepare(SEXP data, SEXP condition, SEXP threads);
+extern "C" SEXP quarvel_prepare(SEXP data, SEXP condition, SEXP threads, SEXP totss);
 // A matrix of rows in the data's units as a run of the prepared points sees them (floats,
 // widened to double), to tell starting centres apart as the run will.
 extern "C" SEXP quarvel_run_floats(SEXP points, SEXP rows);
@@ -85,7 +85,7 @@ extern "C" SEXP quarvel_kmeans_pp(SEXP points, SEXP k, SEXP threads, SEXP progre
 // The front door's double passes over R's points in place (binding/predict_entry.cpp).
 extern "C" SEXP quarvel_predict(SEXP x, SEXP which, SEXP centres, SEXP threads);
 extern "C" SEXP quarvel_fit_sums(SEXP x, SEXP centres, SEXP cluster, SEXP wide,
-                                 SEXP threads);
+                                 SEXP threads, SEXP totss);
 extern "C" SEXP quarvel_cluster_means(SEXP x, SEXP centres, SEXP cluster, SEXP threads);
 extern "C" SEXP quarvel_scan_values(SEXP x, SEXP threads);
 

@@ -3,6 +3,7 @@
 // qkmeans() and compare_kmeans(); registered, not exported.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/thread_budget.h"
 #include "core/exact_door.h"
 #include "door/conditioned_points.h"
+#include "door/nearest_sums.h"
 #include "engine/exact_run.h"
 #include "engine/engine.h"
 
@@ -154,11 +156,14 @@ Rcpp::List run_call::list_of(const run_result& result) const {
 }  // namespace quarvel
 
 // data: a double matrix; condition: whether to centre and scale before the cast to float;
-// threads. Returns an external pointer to the prepared points, released with it. With
-// condition, a value that is not finite gives "nan" (some value is NaN) or "infinite"
-// instead, for R to word the refusal: the check is part of the pass that finds the ranges.
-// Without, the values are only rounded, whatever they are (the defined routines' tests).
-extern "C" SEXP quarvel_prepare(SEXP dataSEXP, SEXP conditionSEXP, SEXP threadsSEXP) {
+// threads; totss: NULL, or wide (fit_sums): the fit's total sum of squares of data is then
+// summed by one thread of the conversion's team while the others convert, and returned as
+// the attribute "totss" of the handle. Returns an external pointer to the prepared points,
+// released with it. With condition, a value that is not finite gives "nan" (some value is
+// NaN) or "infinite" instead, for R to word the refusal: the check is part of the pass that
+// finds the ranges. Without, the values are only rounded, whatever they are (the defined
+// routines' tests).
+extern "C" SEXP quarvel_prepare(SEXP dataSEXP, SEXP conditionSEXP, SEXP threadsSEXP, SEXP totssSEXP) {
   BEGIN_RCPP
   using namespace quarvel;
   const Rcpp::NumericMatrix data(dataSEXP);
@@ -175,13 +180,29 @@ extern "C" SEXP quarvel_prepare(SEXP dataSEXP, SEXP conditionSEXP, SEXP threadsS
   } else {
     by.offset.assign(view.d, 0.0);
   }
+  // The total's chain reads the values in their order, one long pass that no thread can
+  // share: it overlaps the conversion instead of following the run.
+  const bool with_total = !Rf_isNull(totssSEXP);
+  const bool wide = with_total && Rcpp::as<bool>(totssSEXP);
+  column_view columns;
+  columns.n = view.n;
+  for (std::size_t j = 0; with_total && j < view.d; ++j) columns.columns.push_back(view.values + j * view.n);
+  std::vector<double> mean(view.d);
+  double totss = 0.0;
+  const std::function<void()> total = [&] { totss = total_sum_of_squares(columns, wide, mean.data()); };
+  // About 8 units a value, as fit_sums prices its sums.
+  const double total_work = with_total ? 8.0 * static_cast<double>(view.n) * static_cast<double>(view.d) : 0.0;
   std::unique_ptr<conditioned_points> points(with_sizes(
       "the data", static_cast<std::size_t>(data.nrow()), -1,
       static_cast<std::size_t>(data.ncol()),
-      [&] { return new conditioned_points(condition_points(view, by, threads, condition)); }));
+      [&] {
+        return new conditioned_points(
+            condition_points(view, by, threads, condition, with_total ? &total : nullptr, total_work));
+      }));
   SEXP handle = PROTECT(R_MakeExternalPtr(points.get(), R_NilValue, R_NilValue));
   points.release();
   R_RegisterCFinalizerEx(handle, release_points, TRUE);
+  if (with_total) Rf_setAttrib(handle, Rf_install("totss"), Rf_ScalarReal(totss));
   UNPROTECT(1);
   return handle;
   END_RCPP

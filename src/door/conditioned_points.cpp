@@ -39,8 +39,9 @@ column_ranges ranges_of(const point_view& view, int threads) {
   out.lo.assign(d, 0.0);
   out.hi.assign(d, 0.0);
   if (n == 0) return out;
-  // Reading a value costs a fraction of a distance coordinate.
-  const thread_team team = threads_for_work(threads, static_cast<double>(n) * static_cast<double>(d) / 8.0);
+  // Priced by what a value costs on one thread, about 1 ns (2 units) to read and test: at a
+  // fraction of a unit the pass stayed on one thread from a cold pool at a million rows.
+  const thread_team team = threads_for_work(threads, static_cast<double>(n) * static_cast<double>(d) * 2.0);
   const int t_count = team_size(team);
   std::vector<double> lo(static_cast<std::size_t>(t_count) * d), hi(lo.size());
   std::vector<unsigned char> nan(static_cast<std::size_t>(t_count), 0), infinite(nan.size(), 0);
@@ -116,7 +117,7 @@ conditioned_points condition_points(const point_view& view, int threads, bool co
 }
 
 conditioned_points condition_points(const point_view& view, const conditioning& by, int threads,
-                                    bool condition) {
+                                    bool condition, const std::function<void()>* side, double side_work) {
   const std::size_t n = view.n, d = view.d;
   if (by.offset.size() != d) throw std::invalid_argument("the conditioning has another number of columns than the data.");
   conditioned_points out;
@@ -126,8 +127,11 @@ conditioned_points condition_points(const point_view& view, const conditioning& 
   // 1,000,000 x 8, most of it the first touch of the float table (page faults, each clearing
   // its page) and the writes, not the rounding. At 1/8 of a unit it stayed on one thread
   // from a cold pool at a million rows (50 ms at any thread count).
-  const thread_team team = threads_for_work(threads, static_cast<double>(n) * static_cast<double>(d) * 8.0);
+  const thread_team team =
+      threads_for_work(threads, static_cast<double>(n) * static_cast<double>(d) * 8.0 + side_work);
   const int t_count = team_size(team);
+  // The side job takes the last thread of a team; the rows go to the others.
+  const int sharers = side != nullptr && t_count > 1 ? t_count - 1 : t_count;
   // Every value is written below, each row by the thread that will read it first.
   out.points = float_rows(static_cast<long long>(n), static_cast<long long>(d), unset_values);
   float_rows& rows = out.points;
@@ -143,7 +147,11 @@ conditioned_points condition_points(const point_view& view, const conditioning& 
   std::vector<int> data_lo(slots, 2045), data_hi(slots, -1), float_lo(slots, 2045), float_hi(slots, -1);
 #pragma omp parallel for schedule(static) num_threads(team_size(team))
   for (int t = 0; t < t_count; ++t) {
-    const std::size_t from = share_start(t, t_count, n), to = share_start(t + 1, t_count, n);
+    if (t == sharers) {
+      (*side)();
+      continue;
+    }
+    const std::size_t from = share_start(t, sharers, n), to = share_start(t + 1, sharers, n);
     int* dl = data_lo.data() + static_cast<std::size_t>(t) * d;
     int* dh = data_hi.data() + static_cast<std::size_t>(t) * d;
     int* fl = float_lo.data() + static_cast<std::size_t>(t) * d;
@@ -173,6 +181,7 @@ conditioned_points condition_points(const point_view& view, const conditioning& 
       }
     }
   }
+  if (side != nullptr && sharers == t_count) (*side)();
   std::vector<int> lo(d, 2045), hi(d, -1), flo(d, 2045), fhi(d, -1);
   for (std::size_t s = 0; s < slots; ++s) {
     const std::size_t j = s % d;

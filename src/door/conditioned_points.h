@@ -8,6 +8,7 @@
 #define QUARVEL_DOOR_CONDITIONED_POINTS_H
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "core/exact_sums.h"
@@ -53,8 +54,12 @@ conditioning conditioning_for(const column_ranges& ranges);
 // and the scale 1: each value is only rounded to float.
 conditioned_points condition_points(const point_view& view, int threads, bool condition = true);
 // The same with given offsets and scale (those of a larger table this one is part of).
+// side, when given, is a serial job of about side_work units (thread_budget.h) that reads the
+// caller's values too: one thread of the team runs it while the others share the rows (on
+// one thread it runs after them).
 conditioned_points condition_points(const point_view& view, const conditioning& by, int threads,
-                                    bool condition = true);
+                                    bool condition = true, const std::function<void()>* side = nullptr,
+                                    double side_work = 0.0);
 
 }  // namespace quarvel
 

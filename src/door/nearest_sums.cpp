@@ -207,7 +207,7 @@ void column_means_of(const column_view& points, std::size_t t0, double* mean) {
 // sum(scale(x, scale = FALSE)^2) from the column means: one sum over every value, column
 // after column, as in sum().
 template <typename Acc>
-double total_sum(const column_view& points, const std::vector<double>& mean) {
+double total_sum(const column_view& points, const double* mean) {
   const std::size_t n = points.n, d = points.d();
   Acc total = 0;
   for (std::size_t t = 0; t < d; ++t) {
@@ -228,7 +228,9 @@ double total_sum(const column_view& points, const std::vector<double>& mean) {
 // threads.
 template <typename Acc>
 void fit_sums_with(const column_view& points, const double* centres, std::size_t k,
-                   const int* labels, double* withinss, int* size, double& totss, int threads) {
+                   const int* labels, double* withinss, int* size, double& totss, int threads,
+                   const double* known_totss) {
+  const bool need_total = known_totss == nullptr;
   const std::size_t n = points.n, d = points.d();
   std::vector<Acc> within(k, Acc(0));
   for (std::size_t c = 0; c < k; ++c) size[c] = 0;
@@ -239,7 +241,7 @@ void fit_sums_with(const column_view& points, const double* centres, std::size_t
   const thread_team team = threads_for_work(threads, 8.0 * static_cast<double>(n) * static_cast<double>(d));
   const int t_count = team_size(team);
   const std::size_t blocks = (n + point_block - 1) / point_block;
-  const std::size_t groups = (d + 3) / 4;
+  const std::size_t groups = need_total ? (d + 3) / 4 : 0;
 #pragma omp parallel num_threads(team_size(team))
   {
     // The means' chains first, four columns to a thread; the threads without one start on
@@ -251,14 +253,17 @@ void fit_sums_with(const column_view& points, const double* centres, std::size_t
       row_distances<Acc>(points, centres, labels, b * point_block, std::min(n, (b + 1) * point_block), row.data());
     // The implicit barrier: rows and means are complete.
     const int me = thread_number();
+    // Thread 0 takes the total's chain where it is still to sum; the others share the clusters.
+    const int summers = need_total ? t_count - 1 : t_count;
     if (t_count == 1) {
       within_sums(row.data(), labels, n, 0, 1, within, size);
-      totss = total_sum<Acc>(points, mean);
-    } else if (me == 0) {
-      totss = total_sum<Acc>(points, mean);
+      if (need_total) totss = total_sum<Acc>(points, mean.data());
+    } else if (need_total && me == 0) {
+      totss = total_sum<Acc>(points, mean.data());
     } else {
       // Into copies of the thread's own, so that no two threads write to one cache line.
-      const std::size_t first = static_cast<std::size_t>(me - 1), stride = static_cast<std::size_t>(t_count - 1);
+      const std::size_t first = static_cast<std::size_t>(need_total ? me - 1 : me),
+                        stride = static_cast<std::size_t>(summers);
       std::vector<Acc> mine(k, Acc(0));
       std::vector<int> my_size(k, 0);
       within_sums(row.data(), labels, n, first, stride, mine, my_size.data());
@@ -269,16 +274,27 @@ void fit_sums_with(const column_view& points, const double* centres, std::size_t
     }
   }
   for (std::size_t c = 0; c < k; ++c) withinss[c] = sum_to_double(within[c]);
+  if (!need_total) totss = *known_totss;
+}
+
+template <typename Acc>
+double total_with(const column_view& points, double* mean) {
+  for (std::size_t t = 0; t < points.d(); t += 4) column_means_of<Acc>(points, t, mean);
+  return total_sum<Acc>(points, mean);
 }
 
 }  // namespace
 
 void fit_sums(const column_view& points, const double* centres, std::size_t k, const int* labels,
-              bool wide, double* withinss, int* size, double& totss, int threads) {
+              bool wide, double* withinss, int* size, double& totss, int threads, const double* known_totss) {
   if (wide)
-    fit_sums_with<long double>(points, centres, k, labels, withinss, size, totss, threads);
+    fit_sums_with<long double>(points, centres, k, labels, withinss, size, totss, threads, known_totss);
   else
-    fit_sums_with<double>(points, centres, k, labels, withinss, size, totss, threads);
+    fit_sums_with<double>(points, centres, k, labels, withinss, size, totss, threads, known_totss);
+}
+
+double total_sum_of_squares(const column_view& points, bool wide, double* mean) {
+  return wide ? total_with<long double>(points, mean) : total_with<double>(points, mean);
 }
 
 void cluster_means(const column_view& points, const int* labels, std::size_t k, double* means,

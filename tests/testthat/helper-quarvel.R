@@ -67,7 +67,7 @@ within_ss <- function(x, centers, cluster, k) {
 # published: the published bound rules (by default with a certified door run).
 run_engine <- function(algorithm, x, seeds, tol, max_iter, threads = 1L, observer = NULL,
                        certified = FALSE, defined = FALSE, published = certified && !defined) {
-  if (defined && is.matrix(x)) x <- .Call(quarvel:::quarvel_prepare, x, FALSE, as.integer(threads))
+  if (defined && is.matrix(x)) x <- .Call(quarvel:::quarvel_prepare, x, FALSE, as.integer(threads), NULL)
   if (!is.double(seeds)) storage.mode(seeds) <- "double"
   .Call(quarvel:::quarvel_test_run, x, seeds, algorithm, tol, max_iter,
         list(threads = threads, empty = "keep", observer = observer, certified = certified,

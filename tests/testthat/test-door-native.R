@@ -115,6 +115,14 @@ test_that("withinss, totss and size are those of the R formulas, bit for bit", {
       expect_identical(s$size, tabulate(cl, k), info = info)
     }
   }
+  # The total summed by one thread of the conversion's team, as the door takes it.
+  ref_tot <- sum(scale(x, scale = FALSE)^2)
+  for (threads in c(1L, 2L, 4L)) {
+    beside <- attr(quarvel:::prepare_points(x, threads, totss = TRUE), "totss")
+    expect_identical(beside, ref_tot, info = threads)
+    expect_identical(suppressWarnings(qkmeans(x, centers, iter.max = 2, threads = threads))$totss, ref_tot,
+                     info = threads)
+  }
   expect_error(quarvel:::fit_sums(x, centers, c(0L, labels$random[-1])), "1..k")
   # Through the door, one point per cluster and a single point.
   five <- f32(x[1:5, ])
