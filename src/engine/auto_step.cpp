@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/assign.h"
+#include "core/centroid_pairs.h"
 #include "core/distance.h"
 #include "core/driver.h"
 #include "core/steps.h"
@@ -261,19 +262,26 @@ class auto_step final : public assignment_step {
   };
   foresight foresee(loop_state& s, const point_bounds& bounds, bool ball) {
     const largest_movements moved = find_largest_movements(s.shift);
-    const auto loosened = [&](std::size_t i, float& u, float& l) {
+    // The bound algorithms' own test: the larger of l and the half-gap s(a) against u. The
+    // half-gaps come from a walk over the centroid pairs, counted as theirs is.
+    gap_.resize(s.k);
+    for_each_centroid_pair(s.centroids, gap_, s.distance_count, gap_blocks_,
+                           [](std::size_t, std::size_t, float, float) {}, s.threads);
+    const auto loosened = [&](std::size_t i, float& u, float& floor) {
       const int a = s.labels[i];
       u = s.slack.carry_up(bounds.upper[i] + s.slack.movement(s.shift[static_cast<std::size_t>(a)]));
-      l = s.slack.carry_down(bounds.lower[i] - s.slack.movement(a == moved.r ? moved.max2 : moved.max1));
-      return l < s.slack.widen(u);
+      const float l = s.slack.carry_down(bounds.lower[i] - s.slack.movement(a == moved.r ? moved.max2 : moved.max1));
+      const float gap = gap_[static_cast<std::size_t>(a)];
+      floor = l > gap ? l : gap;
+      return !(floor >= s.slack.widen(u));
     };
     const thread_team team = threads_for_work(s.threads, distance_work(static_cast<double>(s.n), 8));
     const long long n = static_cast<long long>(s.n);
     long long failing = 0;
 #pragma omp parallel for schedule(static) reduction(+ : failing) num_threads(team_size(team))
     for (long long i = 0; i < n; ++i) {
-      float u, l;
-      failing += loosened(static_cast<std::size_t>(i), u, l) ? 1 : 0;
+      float u, floor;
+      failing += loosened(static_cast<std::size_t>(i), u, floor) ? 1 : 0;
     }
     foresight f;
     f.failing = static_cast<double>(failing);
@@ -285,13 +293,13 @@ class auto_step final : public assignment_step {
     double in_balls = 0.0;
     for (std::size_t j = 0; j < sample; ++j) {
       const std::size_t i = j * (s.n / sample);
-      float u, l;
-      if (!loosened(i, u, l)) continue;
+      float u, floor;
+      if (!loosened(i, u, floor)) continue;
       ++sampled;
       const std::size_t a = static_cast<std::size_t>(s.labels[i]);
       const float tight = distance(s.points.row(i), s.centroids.row(a), s.d);
       s.distance_count += 1;
-      searched += l < s.slack.widen(tight) ? 1 : 0;
+      searched += floor >= s.slack.widen(tight) ? 0 : 1;
       if (!ball) continue;
       float nearest_other = float_max;
       for (std::size_t c = 0; c < s.k; ++c) {
@@ -516,6 +524,8 @@ class auto_step final : public assignment_step {
 
   std::unique_ptr<assignment_step> lloyd_;
   centroid_blocks blocks_;                         // Lloyd's pass's, reloaded each pass
+  std::vector<float> gap_;                         // the half-gaps foresee() last found
+  centroid_blocks gap_blocks_;                     // and the blocks it found them from
   big_vector<float> lloyd_upper_, lloyd_lower_;    // the bounds Lloyd's last pass left
   int ball_at_ = 0;                                // Exponion's ball sampled from this iteration
   int ball_wait_ = 1;                              // doubled each time the sampled ball does not pay
