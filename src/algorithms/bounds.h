@@ -22,7 +22,7 @@ namespace quarvel {
 // A search with no per-pair or per-iteration tables of its own, and none of the fused pass
 // (single_bound::assign_block).
 struct no_search_tables {
-  static bool fuses(const bound_run&) { return false; }
+  static constexpr bool fuses = false;
   // Bounds taken over from another search of the family (single_bound::take_bounds): what
   // the search keeps a point besides them is reset.
   void bounds_taken(const bound_run&) {}
@@ -259,7 +259,7 @@ class single_bound : public loosening_passes<single_bound<Search>> {
       tighten[n_tighten] = static_cast<std::uint32_t>(b);
       n_tighten += g >= run.slack.widen(u) ? 0 : 1;
     }
-    if (fuse(run, scratch)) {
+    if (fuse(scratch, run.k)) {
       const std::size_t n_look = search_.fused(run, scratch, start, tighten, n_tighten, floor, labels, upper, lower);
       scratch.look_share = n_tighten > 0 ? static_cast<float>(n_look) / static_cast<float>(n_tighten) : 0.0f;
       if (report) hand_over(*report, slot, start, tighten, n_tighten, before, labels);
@@ -329,9 +329,8 @@ class single_bound : public loosening_passes<single_bound<Search>> {
   // less than their own distances one by one: a search that offers it (fused) then takes
   // the points from the bound test, own distance and count as above included. The choice
   // follows the thread's last block and changes no result.
-  bool fuse(const bound_run& run, const thread_scratch& scratch) const {
-    return Search::fuses(run) &&
-           (1.0f - scratch.look_share) * static_cast<float>(run.k) <= 4.0f * scratch.look_share;
+  bool fuse(const thread_scratch& scratch, std::size_t k) const {
+    return Search::fuses && (1.0f - scratch.look_share) * static_cast<float>(k) <= 4.0f * scratch.look_share;
   }
 
   big_vector<float> upper_, lower_;

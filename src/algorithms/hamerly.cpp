@@ -22,7 +22,7 @@ struct hamerly_search : no_search_tables {
 
   explicit hamerly_search(const bound_run&) {}
 
-  static bool fuses(const bound_run&) { return true; }
+  static constexpr bool fuses = true;
 
   // The points start + tight[p] that failed the bound test (floor[tight[p]] the larger of
   // l and s), measured against every centroid at once: u is made exact from the square of
