@@ -81,11 +81,9 @@ void unsure_guard::pass(const float_rows& points, const float_rows& centroids, c
 
 long long decide_unsure(const float_rows& points, const float_rows& centroids, const float_slack& slack,
                         const exact_points& exact, const std::vector<double>& centres, unsigned char* unsure,
-                        int* labels) {
+                        int* labels, int threads) {
   const std::size_t n = points.rows(), k = centroids.rows(), d = points.cols();
-  long long decided = 0;
-  std::vector<float> dist(k);
-  std::vector<int> near;
+  std::vector<std::uint32_t> marked;
   for (std::size_t i = 0; i < n; ++i) {
     // Marks are rare: eight at a time past the unmarked.
     if (i + 8 <= n) {
@@ -98,7 +96,23 @@ long long decide_unsure(const float_rows& points, const float_rows& centroids, c
     }
     if (!unsure[i]) continue;
     unsure[i] = 0;
-    ++decided;
+    marked.push_back(static_cast<std::uint32_t>(i));
+  }
+  if (marked.empty()) return 0;
+  // Each point is decided on its own, so the threads' shares change nothing. A decision
+  // measures k float distances and compares a few candidates in exact arithmetic, which
+  // reads the point's doubles across d columns: priced at twice its float distances.
+  const thread_team team =
+      threads_for_work(threads, 2.0 * distance_work(static_cast<double>(marked.size()) * static_cast<double>(k), d));
+  const int t_count = team_size(team);
+  std::vector<float> dist_all(static_cast<std::size_t>(t_count) * k);
+  std::vector<int> near_all(static_cast<std::size_t>(t_count) * k);
+#pragma omp parallel for schedule(dynamic, 4) num_threads(team_size(team))
+  for (std::size_t q = 0; q < marked.size(); ++q) {
+    const std::size_t own = static_cast<std::size_t>(thread_number());
+    float* dist = dist_all.data() + own * k;
+    int* near = near_all.data() + own * k;
+    const std::size_t i = marked[q];
     float least = std::numeric_limits<float>::infinity();
     for (std::size_t j = 0; j < k; ++j) {
       dist[j] = distance(points.row(i), centroids.row(j), d);
@@ -107,13 +121,13 @@ long long decide_unsure(const float_rows& points, const float_rows& centroids, c
     // A centroid whose float distance clears widen(least) is farther, exactly, than the
     // nearest one (core/float_slack.h).
     const float reach = slack.widen(least);
-    near.clear();
+    std::size_t near_count = 0;
     for (std::size_t j = 0; j < k; ++j)
-      if (!(dist[j] >= reach)) near.push_back(static_cast<int>(j));
+      if (!(dist[j] >= reach)) near[near_count++] = static_cast<int>(j);
     const double* x = exact.data.values + i;
-    int best = near.empty() ? labels[i] : near[0];
-    for (std::size_t q = 1; q < near.size(); ++q) {
-      const int j = near[q];
+    int best = near_count == 0 ? labels[i] : near[0];
+    for (std::size_t c = 1; c < near_count; ++c) {
+      const int j = near[c];
       // j > best: j wins only when strictly nearer.
       if (compare_squared_distances(x, exact.data.n, centres.data() + static_cast<std::size_t>(best) * d,
                                     centres.data() + static_cast<std::size_t>(j) * d, d) > 0)
@@ -121,7 +135,7 @@ long long decide_unsure(const float_rows& points, const float_rows& centroids, c
     }
     labels[i] = best;
   }
-  return decided;
+  return static_cast<long long>(marked.size());
 }
 
 }  // namespace quarvel

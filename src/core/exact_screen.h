@@ -37,9 +37,10 @@ class unsure_guard {
 // distance does not clear slack.widen of the nearest are compared on the caller's doubles
 // (exact_points::data) against the double centres (k x d, row-major), exactly, the lowest
 // index winning a tie. OUT labels[i] of those points. Returns how many were decided.
+// threads: as for threads_for_work.
 long long decide_unsure(const float_rows& points, const float_rows& centroids, const float_slack& slack,
                         const exact_points& exact, const std::vector<double>& centres, unsigned char* unsure,
-                        int* labels);
+                        int* labels, int threads);
 
 }  // namespace quarvel
 

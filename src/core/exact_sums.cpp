@@ -130,6 +130,32 @@ void quotient_parts(const std::int64_t* words, std::size_t width, int scale, lon
   power = e2 + shift;
 }
 
+// One value into (out of, subtract) the words w of one sum whose column starts at word
+// `base`; a non-finite value, or one outside the layout, sets bad.
+inline void take_into(std::int64_t* w, int base, std::size_t width, double v, bool subtract, unsigned char& bad) {
+  std::uint64_t m;
+  int p;
+  bool negative, finite;
+  if (!split_double(v, m, p, negative, finite)) {
+    if (!finite) bad = 1;
+    return;
+  }
+  const int slot = (p >> 5) - base;
+  if (slot < 0 || static_cast<std::size_t>(slot) + 3 >= width) {
+    bad = 1;  // outside the table the layout was made from
+    return;
+  }
+  const unsigned __int128 wide = static_cast<unsigned __int128>(m) << (p & 31);
+  std::int64_t piece[3] = {static_cast<std::int64_t>(static_cast<std::uint64_t>(wide) & 0xffffffffu),
+                           static_cast<std::int64_t>(static_cast<std::uint64_t>(wide >> 32) & 0xffffffffu),
+                           static_cast<std::int64_t>(static_cast<std::uint64_t>(wide >> 64))};
+  if (negative != subtract)
+    for (std::int64_t& q : piece) q = -q;
+  w[slot] += piece[0];
+  w[slot + 1] += piece[1];
+  w[slot + 2] += piece[2];
+}
+
 }  // namespace
 
 exact_layout exact_layout::of_positions(const std::vector<int>& lo_given, const std::vector<int>& hi) {
@@ -170,29 +196,21 @@ template <class T>
 void exact_sums::take(std::size_t c, const T* x, std::size_t stride, bool subtract) {
   const std::size_t d = layout_->d, width = layout_->width;
   std::int64_t* w = words(c, 0);
-  for (std::size_t t = 0; t < d; ++t, w += width) {
-    std::uint64_t m;
-    int p;
-    bool negative, finite;
-    if (!split_double(static_cast<double>(x[t * stride]), m, p, negative, finite)) {
-      if (!finite) bad_[c] = 1;
-      continue;
+  for (std::size_t t = 0; t < d; ++t, w += width)
+    take_into(w, layout_->base[t], width, static_cast<double>(x[t * stride]), subtract, bad_[c]);
+}
+
+void exact_sums::join_rows(const double* values, std::size_t stride, std::size_t first, std::size_t last,
+                           const int* labels) {
+  for (std::size_t t = 0; t < layout_->d; ++t) {
+    const double* column = values + t * stride;
+    const int base = layout_->base[t];
+    for (std::size_t i = first; i < last; ++i) {
+      const std::size_t c = static_cast<std::size_t>(labels[i]);
+      take_into(words(c, t), base, layout_->width, column[i], false, bad_[c]);
     }
-    const int slot = (p >> 5) - layout_->base[t];
-    if (slot < 0 || static_cast<std::size_t>(slot) + 3 >= width) {
-      bad_[c] = 1;  // outside the table the layout was made from
-      continue;
-    }
-    const unsigned __int128 v = static_cast<unsigned __int128>(m) << (p & 31);
-    std::int64_t piece[3] = {static_cast<std::int64_t>(static_cast<std::uint64_t>(v) & 0xffffffffu),
-                             static_cast<std::int64_t>(static_cast<std::uint64_t>(v >> 32) & 0xffffffffu),
-                             static_cast<std::int64_t>(static_cast<std::uint64_t>(v >> 64))};
-    if (negative != subtract)
-      for (std::int64_t& q : piece) q = -q;
-    w[slot] += piece[0];
-    w[slot + 1] += piece[1];
-    w[slot + 2] += piece[2];
   }
+  for (std::size_t i = first; i < last; ++i) ++counts_[static_cast<std::size_t>(labels[i])];
 }
 
 void exact_sums::add(std::size_t c, const float* x) {

@@ -66,6 +66,10 @@ class exact_sums {
   // IN d doubles x[0], x[stride], ...: joins / leaves cluster c.
   void add(std::size_t c, const double* x, std::size_t stride);
   void subtract(std::size_t c, const double* x, std::size_t stride);
+  // Rows first .. last - 1 of a table of doubles held by columns (coordinate t of row i at
+  // values[t * stride + i]) join the clusters labels[i], a column at a time: each column is
+  // read in order, where a row at a time would touch d cache lines far apart per point.
+  void join_rows(const double* values, std::size_t stride, std::size_t first, std::size_t last, const int* labels);
 
   // Every word to [0, 2^32) but the top one; call after at most 2^31 additions per sum.
   void normalise();

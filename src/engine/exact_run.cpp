@@ -102,7 +102,7 @@ class exact_decision final : public assignment_step, public centroid_update {
       }
       if (s.unsure[i]) overridden_.emplace_back(i, s.labels[i]);
     }
-    refined_ += decide_unsure(points_, s.centroids, s.slack, exact_, centres_, s.unsure, s.labels.data());
+    refined_ += decide_unsure(points_, s.centroids, s.slack, exact_, centres_, s.unsure, s.labels.data(), s.threads);
   }
 
   assignment_step& inner_;

@@ -40,6 +40,14 @@ exact_update::exact_update(const float_rows& points, const exact_layout& layout,
     : points_(points), doubles_(doubles), layout_(layout), sums_(layout, k), seen_(points.rows(), 0), run_(run),
       expected_moves_(points.rows() / 4) {}
 
+// A move takes 2d values, each a few words of its sums and a read of the point, at about 8
+// times what adding one word costs; partial sums cost a clear of every word on each thread
+// and a merge of every thread's words on one.
+bool exact_update::spread_pays(int threads) const {
+  return static_cast<double>(expected_moves_) * 16.0 * static_cast<double>(layout_.d) >=
+         static_cast<double>(threads) * static_cast<double>(partial_words_per_thread());
+}
+
 void exact_update::grow_partials(int threads) {
   while (partial_.size() < static_cast<std::size_t>(threads)) partial_.emplace_back(layout_, sums_.clusters());
 }
@@ -51,7 +59,7 @@ void exact_update::start(const labels_t& labels) {
   const thread_team team = threads_within(run_, distance_work(static_cast<double>(n), layout_.d));
   const int threads = team_size(team);
   if (threads == 1) {
-    for (std::size_t i = 0; i < n; ++i) join(sums_, static_cast<std::size_t>(labels[i]), i);
+    join_all(sums_, labels, 0, n);
     sums_.normalise();
     return;
   }
@@ -61,8 +69,7 @@ void exact_update::start(const labels_t& labels) {
   for (int t = 0; t < threads; ++t) {
     exact_sums& part = partial_[static_cast<std::size_t>(t)];
     part.clear();
-    for (std::size_t i = first_of(t, team, n); i < first_of(t + 1, team, n); ++i)
-      join(part, static_cast<std::size_t>(labels[i]), i);
+    join_all(part, labels, first_of(t, team, n), first_of(t + 1, team, n));
     part.normalise();
   }
   for (int t = 0; t < threads; ++t) sums_.merge(partial_[static_cast<std::size_t>(t)]);
@@ -73,7 +80,7 @@ void exact_update::start(const labels_t& labels) {
 // them (each is cleared by its thread on its first move); else a list per thread, applied
 // when the pass closes.
 bool exact_update::open(int threads) {
-  spread_ = expected_moves_ * 4 >= partial_words_per_thread();
+  spread_ = spread_pays(threads);
   if (spread_) grow_partials(threads);
   if (slots_.size() < static_cast<std::size_t>(threads)) slots_.resize(static_cast<std::size_t>(threads));
   for (slot_state& slot : slots_) {
@@ -137,7 +144,7 @@ std::size_t exact_update::follow(const labels_t& labels) {
     moved_.resize(1);
     moved_[0].clear();
     list_moves(labels.data(), seen_.data(), 0, n, moved_[0]);
-    for (std::uint32_t i : moved_[0]) move(sums_, i, labels[i]);
+    move_all(sums_, moved_[0], labels);
     if (!moved_[0].empty()) expected_moves_ = moved_[0].size();
     sums_.normalise();
     return moved_[0].size();
@@ -146,7 +153,7 @@ std::size_t exact_update::follow(const labels_t& labels) {
   // when the moves expected pay for partial sums (a clear and a merge of every word on every
   // thread), applies them to a partial sum of its own; else they are applied to the sums
   // after the region.
-  const bool spread = expected_moves_ * 4 >= partial_words_per_thread();
+  const bool spread = spread_pays(threads);
   moved_.resize(static_cast<std::size_t>(threads));
   found_.assign(static_cast<std::size_t>(threads), 0);
   if (spread) grow_partials(threads);
@@ -158,7 +165,7 @@ std::size_t exact_update::follow(const labels_t& labels) {
     if (spread) {
       exact_sums& part = partial_[static_cast<std::size_t>(t)];
       part.clear();
-      for (std::uint32_t i : list) move(part, i, labels[i]);
+      move_all(part, list, labels);
       part.normalise();
     }
     found_[static_cast<std::size_t>(t)] = list.size();
@@ -169,8 +176,7 @@ std::size_t exact_update::follow(const labels_t& labels) {
   if (spread) {
     for (int t = 0; t < threads; ++t) sums_.merge(partial_[static_cast<std::size_t>(t)]);
   } else {
-    for (const auto& list : moved_)
-      for (std::uint32_t i : list) move(sums_, i, labels[i]);
+    for (const auto& list : moved_) move_all(sums_, list, labels);
   }
   sums_.normalise();
   return total;
@@ -203,6 +209,18 @@ void exact_update::move(exact_sums& target, std::size_t i, int to) {
   leave(target, static_cast<std::size_t>(from), i);
   join(target, static_cast<std::size_t>(to), i);
   seen_[i] = to;
+}
+
+void exact_update::move_all(exact_sums& target, const std::vector<std::uint32_t>& list, const labels_t& labels) {
+  for (std::uint32_t i : list) move(target, i, labels[i]);
+}
+
+void exact_update::join_all(exact_sums& target, const labels_t& labels, std::size_t first, std::size_t last) {
+  if (doubles_ != nullptr) {
+    target.join_rows(doubles_->values, doubles_->n, first, last, labels.data());
+    return;
+  }
+  for (std::size_t i = first; i < last; ++i) join(target, static_cast<std::size_t>(labels[i]), i);
 }
 
 void exact_update::join(exact_sums& target, std::size_t c, std::size_t i) {

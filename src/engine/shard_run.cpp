@@ -105,7 +105,7 @@ struct shard_run::state {
       guard_current = false;
     }
     labels = s.labels;
-    return decide_unsure(s.points, s.centroids, s.slack, exact, centres, s.unsure, labels.data());
+    return decide_unsure(s.points, s.centroids, s.slack, exact, centres, s.unsure, labels.data(), s.threads);
   }
 
   // The step's centroids, and its shared values where it reads them.
