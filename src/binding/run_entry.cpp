@@ -18,6 +18,7 @@
 #include "binding/unwind_guard.h"
 #include "core/thread_budget.h"
 #include "core/exact_door.h"
+#include "door/chained_total.h"
 #include "door/conditioned_points.h"
 #include "door/nearest_sums.h"
 #include "engine/exact_run.h"
@@ -180,25 +181,25 @@ extern "C" SEXP quarvel_prepare(SEXP dataSEXP, SEXP conditionSEXP, SEXP threadsS
   } else {
     by.offset.assign(view.d, 0.0);
   }
-  // The total's chain reads the values in their order, one long pass that no thread can
-  // share: it overlaps the conversion instead of following the run.
+  // The column means are d chains in the values' order, which no thread can share: they
+  // overlap the conversion. The total's chain follows on every thread (door/chained_total.h).
   const bool with_total = !Rf_isNull(totssSEXP);
   const bool wide = with_total && Rcpp::as<bool>(totssSEXP);
   column_view columns;
   columns.n = view.n;
   for (std::size_t j = 0; with_total && j < view.d; ++j) columns.columns.push_back(view.values + j * view.n);
   std::vector<double> mean(view.d);
-  double totss = 0.0;
-  const std::function<void()> total = [&] { totss = total_sum_of_squares(columns, wide, mean.data()); };
-  // About 8 units a value, as fit_sums prices its sums.
-  const double total_work = with_total ? 8.0 * static_cast<double>(view.n) * static_cast<double>(view.d) : 0.0;
+  const std::function<void()> means = [&] { column_means(columns, wide, mean.data()); };
+  // Four chains side by side: about 2 units a value.
+  const double means_work = with_total ? 2.0 * static_cast<double>(view.n) * static_cast<double>(view.d) : 0.0;
   std::unique_ptr<conditioned_points> points(with_sizes(
       "the data", static_cast<std::size_t>(data.nrow()), -1,
       static_cast<std::size_t>(data.ncol()),
       [&] {
         return new conditioned_points(
-            condition_points(view, by, threads, condition, with_total ? &total : nullptr, total_work));
+            condition_points(view, by, threads, condition, with_total ? &means : nullptr, means_work));
       }));
+  const double totss = with_total ? chained_total(columns, mean.data(), wide, threads) : 0.0;
   SEXP handle = PROTECT(R_MakeExternalPtr(points.get(), R_NilValue, R_NilValue));
   points.release();
   R_RegisterCFinalizerEx(handle, release_points, TRUE);

@@ -130,30 +130,60 @@ void quotient_parts(const std::int64_t* words, std::size_t width, int scale, lon
   power = e2 + shift;
 }
 
-// One value into (out of, subtract) the words w of one sum whose column starts at word
-// `base`; a non-finite value, or one outside the layout, sets bad.
-inline void take_into(std::int64_t* w, int base, std::size_t width, double v, bool subtract, unsigned char& bad) {
+// A value as three 32-bit pieces at word `slot` of its column's sums (slot from the
+// column's first word, base); false for +-0 (nothing to add) and, with bad set, for Inf,
+// NaN and a value outside the layout.
+struct value_pieces {
+  int slot;
+  std::int64_t piece[3];
+};
+
+inline bool pieces_of(double v, int base, std::size_t width, value_pieces& out, bool& bad) {
   std::uint64_t m;
   int p;
   bool negative, finite;
   if (!split_double(v, m, p, negative, finite)) {
-    if (!finite) bad = 1;
-    return;
+    if (!finite) bad = true;
+    return false;
   }
-  const int slot = (p >> 5) - base;
-  if (slot < 0 || static_cast<std::size_t>(slot) + 3 >= width) {
-    bad = 1;  // outside the table the layout was made from
-    return;
+  out.slot = (p >> 5) - base;
+  if (out.slot < 0 || static_cast<std::size_t>(out.slot) + 3 >= width) {
+    bad = true;  // outside the table the layout was made from
+    return false;
   }
   const unsigned __int128 wide = static_cast<unsigned __int128>(m) << (p & 31);
-  std::int64_t piece[3] = {static_cast<std::int64_t>(static_cast<std::uint64_t>(wide) & 0xffffffffu),
-                           static_cast<std::int64_t>(static_cast<std::uint64_t>(wide >> 32) & 0xffffffffu),
-                           static_cast<std::int64_t>(static_cast<std::uint64_t>(wide >> 64))};
-  if (negative != subtract)
-    for (std::int64_t& q : piece) q = -q;
-  w[slot] += piece[0];
-  w[slot + 1] += piece[1];
-  w[slot + 2] += piece[2];
+  out.piece[0] = static_cast<std::int64_t>(static_cast<std::uint64_t>(wide) & 0xffffffffu);
+  out.piece[1] = static_cast<std::int64_t>(static_cast<std::uint64_t>(wide >> 32) & 0xffffffffu);
+  out.piece[2] = static_cast<std::int64_t>(static_cast<std::uint64_t>(wide >> 64));
+  if (negative)
+    for (std::int64_t& q : out.piece) q = -q;
+  return true;
+}
+
+// The pieces added to (subtracted from) the words w of one sum.
+inline void add_pieces(std::int64_t* w, const value_pieces& v) {
+  w[v.slot] += v.piece[0];
+  w[v.slot + 1] += v.piece[1];
+  w[v.slot + 2] += v.piece[2];
+}
+inline void subtract_pieces(std::int64_t* w, const value_pieces& v) {
+  w[v.slot] -= v.piece[0];
+  w[v.slot + 1] -= v.piece[1];
+  w[v.slot + 2] -= v.piece[2];
+}
+
+// One value into (out of, subtract) the words w of one sum whose column starts at word
+// `base`; a non-finite value, or one outside the layout, sets bad.
+inline void take_into(std::int64_t* w, int base, std::size_t width, double v, bool subtract, unsigned char& bad) {
+  value_pieces p;
+  bool wrong = false;
+  if (pieces_of(v, base, width, p, wrong)) {
+    if (subtract)
+      subtract_pieces(w, p);
+    else
+      add_pieces(w, p);
+  }
+  if (wrong) bad = 1;
 }
 
 }  // namespace
@@ -198,6 +228,23 @@ void exact_sums::take(std::size_t c, const T* x, std::size_t stride, bool subtra
   std::int64_t* w = words(c, 0);
   for (std::size_t t = 0; t < d; ++t, w += width)
     take_into(w, layout_->base[t], width, static_cast<double>(x[t * stride]), subtract, bad_[c]);
+}
+
+void exact_sums::move(std::size_t from, std::size_t to, const double* x, std::size_t stride) {
+  const std::size_t d = layout_->d, width = layout_->width;
+  std::int64_t* out = words(from, 0);
+  std::int64_t* in = words(to, 0);
+  for (std::size_t t = 0; t < d; ++t, out += width, in += width) {
+    value_pieces p;
+    bool wrong = false;
+    if (pieces_of(x[t * stride], layout_->base[t], width, p, wrong)) {
+      subtract_pieces(out, p);
+      add_pieces(in, p);
+    }
+    if (wrong) bad_[from] = bad_[to] = 1;
+  }
+  --counts_[from];
+  ++counts_[to];
 }
 
 void exact_sums::join_rows(const double* values, std::size_t stride, std::size_t first, std::size_t last,

@@ -66,6 +66,9 @@ class exact_sums {
   // IN d doubles x[0], x[stride], ...: joins / leaves cluster c.
   void add(std::size_t c, const double* x, std::size_t stride);
   void subtract(std::size_t c, const double* x, std::size_t stride);
+  // IN d doubles x[0], x[stride], ...: leave cluster from and join cluster to (each value
+  // split once for both).
+  void move(std::size_t from, std::size_t to, const double* x, std::size_t stride);
   // Rows first .. last - 1 of a table of doubles held by columns (coordinate t of row i at
   // values[t * stride + i]) join the clusters labels[i], a column at a time: each column is
   // read in order, where a row at a time would touch d cache lines far apart per point.

@@ -278,9 +278,8 @@ void fit_sums_with(const column_view& points, const double* centres, std::size_t
 }
 
 template <typename Acc>
-double total_with(const column_view& points, double* mean) {
+void means_with(const column_view& points, double* mean) {
   for (std::size_t t = 0; t < points.d(); t += 4) column_means_of<Acc>(points, t, mean);
-  return total_sum<Acc>(points, mean);
 }
 
 }  // namespace
@@ -293,8 +292,11 @@ void fit_sums(const column_view& points, const double* centres, std::size_t k, c
     fit_sums_with<double>(points, centres, k, labels, withinss, size, totss, threads, known_totss);
 }
 
-double total_sum_of_squares(const column_view& points, bool wide, double* mean) {
-  return wide ? total_with<long double>(points, mean) : total_with<double>(points, mean);
+void column_means(const column_view& points, bool wide, double* mean) {
+  if (wide)
+    means_with<long double>(points, mean);
+  else
+    means_with<double>(points, mean);
 }
 
 void cluster_means(const column_view& points, const int* labels, std::size_t k, double* means,

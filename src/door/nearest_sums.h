@@ -39,15 +39,16 @@ void nearest_centres_double(const column_view& points, const double* centres, st
 // labels are 1-based cluster numbers in 1..k. OUT withinss (k), size (k). With threads, the
 // total runs on one thread and the clusters are shared among the others; every sum keeps
 // its order, so the thread count changes no bit.
-// With known_totss, totss is taken from there (total_sum_of_squares of the same points and
+// With known_totss, totss is taken from there (door/chained_total.h, of the same points and
 // wide, made earlier) and not summed again.
 void fit_sums(const column_view& points, const double* centres, std::size_t k, const int* labels,
               bool wide, double* withinss, int* size, double& totss, int threads = 1,
               const double* known_totss = nullptr);
 
-// fit_sums' totss alone, on the calling thread: the column means, then the one chain.
-// Allocates nothing (mean: d doubles of scratch), so it can run as a side job of a region.
-double total_sum_of_squares(const column_view& points, bool wide, double* mean);
+// colMeans(x) as R forms it (each column summed in order in long double when wide, else
+// double, then divided by n), on the calling thread. Allocates nothing, so it can run as a
+// side job of a region. OUT mean (d).
+void column_means(const column_view& points, bool wide, double* mean);
 
 // The mean of every cluster's points, in double: per cluster and coordinate, the points'
 // values added in point order from 0, then divided by the cluster's size, which is the

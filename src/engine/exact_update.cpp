@@ -212,7 +212,23 @@ void exact_update::move(exact_sums& target, std::size_t i, int to) {
 }
 
 void exact_update::move_all(exact_sums& target, const std::vector<std::uint32_t>& list, const labels_t& labels) {
-  for (std::uint32_t i : list) move(target, i, labels[i]);
+  if (doubles_ == nullptr) {
+    for (std::uint32_t i : list) move(target, i, labels[i]);
+    return;
+  }
+  // A point's doubles lie d columns apart: the next point's are asked for while this one's
+  // are added, so that their cache misses overlap.
+  const double* values = doubles_->values;
+  const std::size_t n = doubles_->n, d = layout_.d;
+  for (std::size_t q = 0; q < list.size(); ++q) {
+    if (q + 1 < list.size())
+      for (std::size_t t = 0; t < d; ++t) __builtin_prefetch(values + t * n + list[q + 1]);
+    const std::size_t i = list[q];
+    const int from = seen_[i], to = labels[i];
+    if (from == to) continue;
+    target.move(static_cast<std::size_t>(from), static_cast<std::size_t>(to), values + i, n);
+    seen_[i] = to;
+  }
 }
 
 void exact_update::join_all(exact_sums& target, const labels_t& labels, std::size_t first, std::size_t last) {

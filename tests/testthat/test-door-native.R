@@ -132,6 +132,42 @@ test_that("withinss, totss and size are those of the R formulas, bit for bit", {
   expect_identical(fit$totss, sum(scale(five, scale = FALSE)^2))
 })
 
+test_that("the total is sum()'s own chain where its roundings part from the exact sum", {
+  # After two terms of 2.25 * 2^80 the chain's unit is 2^19 (long double) and each small term
+  # is rounded to it: 2^18 and 9 * 2^18 are ties (to even: the sum stalls or alternates),
+  # 2^9 + 1 squared rounds up to a whole unit. Threads share the chain in blocks; a block's
+  # terms must round as they would one by one.
+  big <- 1.5 * 2^40
+  # Squares near 2^69 are counts of units, odd and even, that tie one time in four: blocks
+  # start on odd sums as well as even ones.
+  set.seed(4)
+  cases <- list(stall = 2^9, alternate = 3 * 2^9, up = 2^9 + 1, odd = 5 * 2^9 + 3, exact = 2^20,
+                parity = round(runif(3000, 2^34, 2^35)))
+  for (name in names(cases)) {
+    a <- rep(cases[[name]], length.out = 3000)
+    a <- as.vector(rbind(a, -a))
+    x <- cbind(c(big, -big, a), c(a, big, -big))
+    ref <- sum(scale(x, scale = FALSE)^2)
+    for (threads in c(1L, 2L, 4L))
+      expect_identical(attr(quarvel:::prepare_points(x, threads, totss = TRUE), "totss"), ref,
+                       info = paste(name, threads))
+  }
+  # Magnitudes over twelve decades, where many terms fall near half a unit of the sum.
+  set.seed(3)
+  x <- matrix(rexp(60000) * 10^runif(60000, -6, 6), ncol = 3)
+  ref <- sum(scale(x, scale = FALSE)^2)
+  for (threads in c(2L, 4L))
+    expect_identical(attr(quarvel:::prepare_points(x, threads, totss = TRUE), "totss"), ref, info = threads)
+  # The final rounding to double hides a few units of the long double sum: the chains
+  # themselves (double, and long double as hi + lo), shared, against the chain on one thread.
+  chained <- function(x, threads) .Call(quarvel:::quarvel_test_chained_sum, x, threads)
+  v <- as.vector(rbind(cases$parity, -cases$parity))
+  for (x in list(cbind(c(big, -big, v)), cbind(c(big, -big, v * 2^5)), x)) {
+    one <- chained(x, 1L)
+    for (threads in c(2L, 4L)) expect_identical(chained(x, threads), one, info = threads)
+  }
+})
+
 test_that("a double matrix passes the door's checks without a copy, other input converted", {
   x <- matrix(c(1, 2, 3, 4, 5, 6), 3, dimnames = list(NULL, c("a", "b")))
   expect_identical(quarvel:::as_point_matrix(x), x)

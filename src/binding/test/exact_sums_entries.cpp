@@ -1,4 +1,5 @@
-// Test-only .Call entry points for the exact member sums and the exact comparison.
+// Test-only .Call entry points for the exact member sums, the exact comparison and the
+// threaded total chain.
 #include <Rcpp.h>
 
 #include <vector>
@@ -7,6 +8,8 @@
 #include "binding/test/test_routines.h"
 #include "core/exact_compare.h"
 #include "core/exact_sums.h"
+#include "door/chained_total.h"
+#include "door/nearest_sums.h"
 
 using namespace quarvel;
 
@@ -69,5 +72,22 @@ extern "C" SEXP quarvel_test_compare_squared(SEXP xSEXP, SEXP aSEXP, SEXP bSEXP)
   if (a.size() != x.size() || b.size() != x.size()) Rcpp::stop("x, a and b must have one length");
   return Rcpp::IntegerVector::create(compare_squared_distances(x.begin(), 1, a.begin(), b.begin(), d),
                                      compare_squared_distances_exactly(x.begin(), 1, a.begin(), b.begin(), d));
+  END_RCPP
+}
+
+extern "C" SEXP quarvel_test_chained_sum(SEXP dataSEXP, SEXP threadsSEXP) {
+  BEGIN_RCPP
+  const Rcpp::NumericMatrix data(dataSEXP);
+  const int threads = Rcpp::as<int>(threadsSEXP);
+  column_view view;
+  view.n = static_cast<std::size_t>(data.nrow());
+  for (int t = 0; t < data.ncol(); ++t) view.columns.push_back(data.begin() + static_cast<std::size_t>(t) * view.n);
+  std::vector<double> mean(view.d());
+  column_means(view, false, mean.data());
+  const double narrow = chained_sum<double>(view, mean.data(), threads);
+  column_means(view, true, mean.data());
+  const long double wide = chained_sum<long double>(view, mean.data(), threads);
+  const double hi = static_cast<double>(wide);
+  return Rcpp::NumericVector::create(narrow, hi, static_cast<double>(wide - hi));
   END_RCPP
 }

@@ -62,6 +62,10 @@ SEXP quarvel_test_crossed_kernels(SEXP points, SEXP limits, SEXP midpoints, SEXP
 extern "C" SEXP quarvel_test_exact_means(SEXP data, SEXP labels, SEXP k, SEXP drop, SEXP parts,
                                          SEXP doubles);
 
+// data (n x d doubles), threads: c(the double chain, the long double chain as hi + lo) of
+// the total sum of squares (door/chained_total.h), each from its own column means.
+extern "C" SEXP quarvel_test_chained_sum(SEXP data, SEXP threads);
+
 // As quarvel_run, in the modes only the tests reach (run_entries.cpp).
 extern "C" SEXP quarvel_test_run(SEXP data, SEXP centroids, SEXP algorithm, SEXP tol, SEXP max_iter,
                                  SEXP options);
@@ -128,6 +132,7 @@ struct gathered_case {
   X(quarvel_test_order_keys, 3)           \
   X(quarvel_test_crossed_kernels, 7)       \
   X(quarvel_test_exact_means, 6)          \
+  X(quarvel_test_chained_sum, 2)          \
   X(quarvel_test_compare_squared, 3)       \
   X(quarvel_test_run, 6)                   \
   X(quarvel_threads_for_work, 2)          \
