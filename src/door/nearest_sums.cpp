@@ -165,9 +165,12 @@ void within_sums(const double* row, const int* labels, std::size_t n, std::size_
                  std::size_t stride, std::vector<Acc>& within, int* size) {
   std::size_t current = within.size();  // none yet
   Acc run = 0;
+  // Whose each cluster is, looked up: a division per point would cost more than its sum.
+  std::vector<unsigned char> mine(within.size());
+  for (std::size_t c = 0; c < mine.size(); ++c) mine[c] = c % stride == first;
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t c = static_cast<std::size_t>(labels[i] - 1);
-    if (c % stride != first) continue;
+    if (!mine[c]) continue;
     if (c != current) {
       if (current < within.size()) within[current] = run;
       current = c;
