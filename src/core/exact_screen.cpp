@@ -79,25 +79,38 @@ void unsure_guard::pass(const float_rows& points, const float_rows& centroids, c
   count += measured * static_cast<distance_counter>(k);
 }
 
+std::vector<std::uint32_t> take_marks(unsigned char* unsure, std::size_t n) {
+  std::vector<std::uint32_t> marked;
+  std::size_t i = 0;
+  // Marks are rare: sixty-four at a time past the unmarked.
+  for (; i + 64 <= n; i += 64) {
+    std::uint64_t eight[8];
+    std::memcpy(eight, unsure + i, sizeof eight);
+    if ((eight[0] | eight[1] | eight[2] | eight[3] | eight[4] | eight[5] | eight[6] | eight[7]) == 0) continue;
+    for (std::size_t j = i; j < i + 64; ++j)
+      if (unsure[j]) {
+        unsure[j] = 0;
+        marked.push_back(static_cast<std::uint32_t>(j));
+      }
+  }
+  for (; i < n; ++i)
+    if (unsure[i]) {
+      unsure[i] = 0;
+      marked.push_back(static_cast<std::uint32_t>(i));
+    }
+  return marked;
+}
+
 long long decide_unsure(const float_rows& points, const float_rows& centroids, const float_slack& slack,
                         const exact_points& exact, const std::vector<double>& centres, unsigned char* unsure,
                         int* labels, int threads) {
-  const std::size_t n = points.rows(), k = centroids.rows(), d = points.cols();
-  std::vector<std::uint32_t> marked;
-  for (std::size_t i = 0; i < n; ++i) {
-    // Marks are rare: eight at a time past the unmarked.
-    if (i + 8 <= n) {
-      std::uint64_t eight;
-      std::memcpy(&eight, unsure + i, sizeof eight);
-      if (eight == 0) {
-        i += 7;
-        continue;
-      }
-    }
-    if (!unsure[i]) continue;
-    unsure[i] = 0;
-    marked.push_back(static_cast<std::uint32_t>(i));
-  }
+  return decide_marked(points, centroids, slack, exact, centres, take_marks(unsure, points.rows()), labels, threads);
+}
+
+long long decide_marked(const float_rows& points, const float_rows& centroids, const float_slack& slack,
+                        const exact_points& exact, const std::vector<double>& centres,
+                        const std::vector<std::uint32_t>& marked, int* labels, int threads) {
+  const std::size_t k = centroids.rows(), d = points.cols();
   if (marked.empty()) return 0;
   // Each point is decided on its own, so the threads' shares change nothing. A decision
   // measures k float distances and compares a few candidates in exact arithmetic, which

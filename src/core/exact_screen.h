@@ -3,6 +3,7 @@
 #define QUARVEL_CORE_EXACT_SCREEN_H
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "core/exact_door.h"
@@ -33,11 +34,18 @@ class unsure_guard {
   std::size_t last_measured_ = 0;  // points the last pass measured
 };
 
-// Every point marked in unsure decided again, its mark cleared: the centroids whose float
-// distance does not clear slack.widen of the nearest are compared on the caller's doubles
-// (exact_points::data) against the double centres (k x d, row-major), exactly, the lowest
-// index winning a tie. OUT labels[i] of those points. Returns how many were decided.
-// threads: as for threads_for_work.
+// The points marked in unsure (n flags), in order, their marks cleared.
+std::vector<std::uint32_t> take_marks(unsigned char* unsure, std::size_t n);
+
+// Every point of marked decided again: the centroids whose float distance does not clear
+// slack.widen of the nearest are compared on the caller's doubles (exact_points::data)
+// against the double centres (k x d, row-major), exactly, the lowest index winning a tie.
+// OUT labels[i] of those points. Returns how many were decided. threads: as for
+// threads_for_work.
+long long decide_marked(const float_rows& points, const float_rows& centroids, const float_slack& slack,
+                        const exact_points& exact, const std::vector<double>& centres,
+                        const std::vector<std::uint32_t>& marked, int* labels, int threads);
+// The same for the points marked in unsure, their marks cleared.
 long long decide_unsure(const float_rows& points, const float_rows& centroids, const float_slack& slack,
                         const exact_points& exact, const std::vector<double>& centres, unsigned char* unsure,
                         int* labels, int threads);

@@ -90,19 +90,9 @@ class exact_decision final : public assignment_step, public centroid_update {
     } else {
       guard_current_ = false;
     }
-    // Marks are rare: eight at a time past the unmarked.
-    for (std::size_t i = 0; i < s.n; ++i) {
-      if (i + 8 <= s.n) {
-        std::uint64_t eight;
-        std::memcpy(&eight, s.unsure + i, sizeof eight);
-        if (eight == 0) {
-          i += 7;
-          continue;
-        }
-      }
-      if (s.unsure[i]) overridden_.emplace_back(i, s.labels[i]);
-    }
-    refined_ += decide_unsure(points_, s.centroids, s.slack, exact_, centres_, s.unsure, s.labels.data(), s.threads);
+    const std::vector<std::uint32_t> marked = take_marks(s.unsure, s.n);
+    for (std::uint32_t i : marked) overridden_.emplace_back(i, s.labels[i]);
+    refined_ += decide_marked(points_, s.centroids, s.slack, exact_, centres_, marked, s.labels.data(), s.threads);
   }
 
   assignment_step& inner_;
