@@ -64,6 +64,15 @@ inline bool units_of(double t, int lg, unsigned __int128& out) {
   return rest == half;
 }
 
+// Whether an addition keeps Acc's every digit: 1 + 2^(1 - p) is exact in that format.
+template <typename Acc>
+bool rounds_to_digits() {
+  volatile Acc one = 1;
+  volatile Acc last = std::ldexp(static_cast<Acc>(1), 1 - std::numeric_limits<Acc>::digits);
+  const Acc sum = one + last;
+  return sum != one;
+}
+
 template <typename Acc>
 double to_double(Acc s) {
   if (s > static_cast<Acc>(DBL_MAX)) return std::numeric_limits<double>::infinity();
@@ -81,9 +90,11 @@ Acc chained_sum(const column_view& points, const double* mean, int threads) {
   const thread_team team = threads_for_work(threads, 2.0 * values);
   const int t_count = team_size(team);
   Acc s = 0;
-  // The chain itself where it cannot be shared, or where the format is not one whose
-  // rounding the units above describe.
-  const bool binary = std::numeric_limits<Acc>::radix == 2 && std::numeric_limits<Acc>::is_iec559 && p <= 64;
+  // The chain itself where it cannot be shared, or where the arithmetic is not one whose
+  // rounding the units above describe (a format of more than 64 bits, or an x87 unit set to
+  // round long doubles to fewer bits than they hold).
+  const bool binary = std::numeric_limits<Acc>::radix == 2 && std::numeric_limits<Acc>::is_iec559 && p <= 64 &&
+                      rounds_to_digits<Acc>();
   if (t_count == 1 || !binary || n == 0) {
     for (std::size_t t = 0; t < d; ++t)
       for (std::size_t i = 0; i < n; ++i) s += square_term(points.columns[t], mean[t], i);

@@ -221,8 +221,10 @@ void exact_update::move_all(exact_sums& target, const std::vector<std::uint32_t>
   const double* values = doubles_->values;
   const std::size_t n = doubles_->n, d = layout_.d;
   for (std::size_t q = 0; q < list.size(); ++q) {
+#if defined(__GNUC__) || defined(__clang__)
     if (q + 1 < list.size())
       for (std::size_t t = 0; t < d; ++t) __builtin_prefetch(values + t * n + list[q + 1]);
+#endif
     const std::size_t i = list[q];
     const int from = seen_[i], to = labels[i];
     if (from == to) continue;
