@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "core/big_table.h"
 #include "core/parallel.h"
+#include "door/chained_total.h"
 #include "kernels/nearest_kernels.h"
 
 namespace quarvel {
@@ -207,28 +209,9 @@ void column_means_of(const column_view& points, std::size_t t0, double* mean) {
   }
 }
 
-// sum(scale(x, scale = FALSE)^2) from the column means: one sum over every value, column
-// after column, as in sum().
-template <typename Acc>
-double total_sum(const column_view& points, const double* mean) {
-  const std::size_t n = points.n, d = points.d();
-  Acc total = 0;
-  for (std::size_t t = 0; t < d; ++t) {
-    const double* col = points.columns[t];
-    const double m = mean[t];
-    for (std::size_t i = 0; i < n; ++i) {
-      const double e = col[i] - m;
-      const double sq = e * e;
-      total += sq;
-    }
-  }
-  return sum_to_double(total);
-}
-
 // One region: the column means and the row distances by blocks of points (each result its
-// own, in its own order), then the total, one chain, on one thread while the
-// others share the clusters' chains. Every sum keeps its order whatever the number of
-// threads.
+// own, in its own order), then the clusters' chains shared among the threads; then the total
+// (door/chained_total.h). Every sum keeps its order whatever the number of threads.
 template <typename Acc>
 void fit_sums_with(const column_view& points, const double* centres, std::size_t k,
                    const int* labels, double* withinss, int* size, double& totss, int threads,
@@ -256,17 +239,11 @@ void fit_sums_with(const column_view& points, const double* centres, std::size_t
       row_distances<Acc>(points, centres, labels, b * point_block, std::min(n, (b + 1) * point_block), row.data());
     // The implicit barrier: rows and means are complete.
     const int me = thread_number();
-    // Thread 0 takes the total's chain where it is still to sum; the others share the clusters.
-    const int summers = need_total ? t_count - 1 : t_count;
     if (t_count == 1) {
       within_sums(row.data(), labels, n, 0, 1, within, size);
-      if (need_total) totss = total_sum<Acc>(points, mean.data());
-    } else if (need_total && me == 0) {
-      totss = total_sum<Acc>(points, mean.data());
     } else {
       // Into copies of the thread's own, so that no two threads write to one cache line.
-      const std::size_t first = static_cast<std::size_t>(need_total ? me - 1 : me),
-                        stride = static_cast<std::size_t>(summers);
+      const std::size_t first = static_cast<std::size_t>(me), stride = static_cast<std::size_t>(t_count);
       std::vector<Acc> mine(k, Acc(0));
       std::vector<int> my_size(k, 0);
       within_sums(row.data(), labels, n, first, stride, mine, my_size.data());
@@ -277,7 +254,8 @@ void fit_sums_with(const column_view& points, const double* centres, std::size_t
     }
   }
   for (std::size_t c = 0; c < k; ++c) withinss[c] = sum_to_double(within[c]);
-  if (!need_total) totss = *known_totss;
+  totss = need_total ? chained_total(points, mean.data(), std::is_same<Acc, long double>::value, threads)
+                     : *known_totss;
 }
 
 template <typename Acc>

@@ -37,8 +37,8 @@ void nearest_centres_double(const column_view& points, const double* centres, st
 //                 to centre c (summed over its coordinates in order);
 //   totss       = sum over every coordinate, column after column, of (x - colmean)^2.
 // labels are 1-based cluster numbers in 1..k. OUT withinss (k), size (k). With threads, the
-// total runs on one thread and the clusters are shared among the others; every sum keeps
-// its order, so the thread count changes no bit.
+// clusters are shared among them and the total is formed by door/chained_total.h; every sum
+// keeps its order, so the thread count changes no bit.
 // With known_totss, totss is taken from there (door/chained_total.h, of the same points and
 // wide, made earlier) and not summed again.
 void fit_sums(const column_view& points, const double* centres, std::size_t k, const int* labels,
