@@ -395,7 +395,7 @@ new_qkmeans <- function(x, run, algorithm, tol = 0, threads = 1L) {
   cluster <- run$cluster
   if (!is.null(rownames(x))) names(cluster) <- rownames(x)
   # Native, in the order and precision of within_ss() and sum(scale(x, scale = FALSE)^2); the
-  # total may come summed already, beside the conversion of x (door_run()).
+  # total may come summed already, with the conversion of x (door_run()).
   sums <- fit_sums(x, centers, run$cluster, threads, totss = run$totss)
   qkmeans_fit(cluster, centers, float_centers, sums, run, algorithm, tol)
 }
