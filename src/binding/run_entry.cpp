@@ -158,8 +158,8 @@ Rcpp::List run_call::list_of(const run_result& result) const {
 
 // data: a double matrix; condition: whether to centre and scale before the cast to float;
 // threads; totss: NULL, or wide (fit_sums): the fit's total sum of squares of data is then
-// summed by one thread of the conversion's team while the others convert, and returned as
-// the attribute "totss" of the handle. Returns an external pointer to the prepared points,
+// summed (its column means beside the conversion, the total after it on every thread) and
+// returned as the attribute "totss" of the handle. Returns an external pointer to the prepared points,
 // released with it. With condition, a value that is not finite gives "nan" (some value is
 // NaN) or "infinite" instead, for R to word the refusal: the check is part of the pass that
 // finds the ranges. Without, the values are only rounded, whatever they are (the defined

@@ -73,12 +73,6 @@ bool rounds_to_digits() {
   return sum != one;
 }
 
-template <typename Acc>
-double to_double(Acc s) {
-  if (s > static_cast<Acc>(DBL_MAX)) return std::numeric_limits<double>::infinity();
-  return static_cast<double>(s);
-}
-
 }  // namespace
 
 template <typename Acc>
@@ -177,8 +171,8 @@ template double chained_sum<double>(const column_view&, const double*, int);
 template long double chained_sum<long double>(const column_view&, const double*, int);
 
 double chained_total(const column_view& points, const double* mean, bool wide, int threads) {
-  return wide ? to_double(chained_sum<long double>(points, mean, threads))
-              : to_double(chained_sum<double>(points, mean, threads));
+  return wide ? sum_to_double(chained_sum<long double>(points, mean, threads))
+              : sum_to_double(chained_sum<double>(points, mean, threads));
 }
 
 }  // namespace quarvel

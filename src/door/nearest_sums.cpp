@@ -129,15 +129,6 @@ void nearest_centres_double(const column_view& points, const double* centres, st
 
 namespace {
 
-// R's conversion of its long-double sum to a double in sum(): beyond the double range is
-// infinite.
-template <typename Acc>
-double sum_to_double(Acc s) {
-  if (s > static_cast<Acc>(DBL_MAX)) return std::numeric_limits<double>::infinity();
-  if (s < -static_cast<Acc>(DBL_MAX)) return -std::numeric_limits<double>::infinity();
-  return static_cast<double>(s);
-}
-
 // Each point's squared distance to its centre as rowSums((x - centers[cluster, ])^2) forms
 // it: the coordinates' squares summed in order, in Acc, rounded to double. OUT row[i] for the
 // points in [from, to).

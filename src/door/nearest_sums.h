@@ -4,7 +4,9 @@
 #ifndef QUARVEL_DOOR_NEAREST_SUMS_H
 #define QUARVEL_DOOR_NEAREST_SUMS_H
 
+#include <cfloat>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 namespace quarvel {
@@ -15,6 +17,15 @@ struct column_view {
   std::size_t n = 0;
   std::size_t d() const { return columns.size(); }
 };
+
+// R's conversion of its long-double (or double) sum to a double in sum(): beyond the double
+// range is infinite.
+template <typename Acc>
+double sum_to_double(Acc s) {
+  if (s > static_cast<Acc>(DBL_MAX)) return std::numeric_limits<double>::infinity();
+  if (s < -static_cast<Acc>(DBL_MAX)) return -std::numeric_limits<double>::infinity();
+  return static_cast<double>(s);
+}
 
 // For every point, the 0-based index of the nearest of k centres (row-major, k x d), by the
 // squared distance summed over the coordinates in order in double, one rounding per

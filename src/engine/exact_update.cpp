@@ -206,8 +206,12 @@ void exact_update::means(float_rows& out, std::vector<int>& counts, const float_
 void exact_update::move(exact_sums& target, std::size_t i, int to) {
   const int from = seen_[i];
   if (from == to) return;
-  leave(target, static_cast<std::size_t>(from), i);
-  join(target, static_cast<std::size_t>(to), i);
+  if (doubles_ != nullptr) {
+    target.move(static_cast<std::size_t>(from), static_cast<std::size_t>(to), doubles_->values + i, doubles_->n);
+  } else {
+    target.subtract(static_cast<std::size_t>(from), points_.row(i));
+    target.add(static_cast<std::size_t>(to), points_.row(i));
+  }
   seen_[i] = to;
 }
 
@@ -225,11 +229,7 @@ void exact_update::move_all(exact_sums& target, const std::vector<std::uint32_t>
     if (q + 1 < list.size())
       for (std::size_t t = 0; t < d; ++t) __builtin_prefetch(values + t * n + list[q + 1]);
 #endif
-    const std::size_t i = list[q];
-    const int from = seen_[i], to = labels[i];
-    if (from == to) continue;
-    target.move(static_cast<std::size_t>(from), static_cast<std::size_t>(to), values + i, n);
-    seen_[i] = to;
+    move(target, list[q], labels[list[q]]);
   }
 }
 
@@ -238,21 +238,7 @@ void exact_update::join_all(exact_sums& target, const labels_t& labels, std::siz
     target.join_rows(doubles_->values, doubles_->n, first, last, labels.data());
     return;
   }
-  for (std::size_t i = first; i < last; ++i) join(target, static_cast<std::size_t>(labels[i]), i);
-}
-
-void exact_update::join(exact_sums& target, std::size_t c, std::size_t i) {
-  if (doubles_ != nullptr)
-    target.add(c, doubles_->values + i, doubles_->n);
-  else
-    target.add(c, points_.row(i));
-}
-
-void exact_update::leave(exact_sums& target, std::size_t c, std::size_t i) {
-  if (doubles_ != nullptr)
-    target.subtract(c, doubles_->values + i, doubles_->n);
-  else
-    target.subtract(c, points_.row(i));
+  for (std::size_t i = first; i < last; ++i) target.add(static_cast<std::size_t>(labels[i]), points_.row(i));
 }
 
 }  // namespace quarvel

@@ -56,9 +56,6 @@ class exact_update final : public centroid_update, public label_moves {
   // Every point of list moves to its label in target; points first .. last - 1 join theirs.
   void move_all(exact_sums& target, const std::vector<std::uint32_t>& list, const labels_t& labels);
   void join_all(exact_sums& target, const labels_t& labels, std::size_t first, std::size_t last);
-  // Point i joins (leaves) cluster c of target.
-  void join(exact_sums& target, std::size_t c, std::size_t i);
-  void leave(exact_sums& target, std::size_t c, std::size_t i);
   std::size_t partial_words_per_thread() const { return sums_.clusters() * layout_.d * layout_.width; }
   // Whether the moves expected pay for a partial sum on each of `threads`.
   bool spread_pays(int threads) const;
